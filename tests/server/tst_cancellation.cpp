@@ -1,0 +1,61 @@
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include "server/Cancellation.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// Parameters, not lambda captures: a coroutine's captures die with the closure.
+QCoro::Task<> sleepInto(std::optional<bool>* result, std::chrono::milliseconds duration,
+                        CancellationToken token)
+{
+    *result = co_await sleepUnlessCancelled(duration, token);
+}
+} // namespace
+
+class TestCancellation : public QObject {
+    Q_OBJECT
+private slots:
+    void sleepRunsItsCourse();
+    void cancelWakesTheSleeperEarly();
+    void alreadyCancelledReturnsAtOnce();
+};
+
+void TestCancellation::sleepRunsItsCourse()
+{
+    CancellationToken token;
+    std::optional<bool> result;
+    sleepInto(&result, 20ms, token);
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(*result);
+}
+
+void TestCancellation::cancelWakesTheSleeperEarly()
+{
+    CancellationToken token;
+    std::optional<bool> result;
+    QElapsedTimer clock;
+    clock.start();
+    sleepInto(&result, 1h, token);
+    QVERIFY(!result.has_value());
+    token.cancel();
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(!*result);
+    QVERIFY(clock.elapsed() < 60'000);
+}
+
+void TestCancellation::alreadyCancelledReturnsAtOnce()
+{
+    CancellationToken token;
+    token.cancel();
+    std::optional<bool> result;
+    sleepInto(&result, 1h, token);
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(!*result);
+}
+
+QTEST_GUILESS_MAIN(TestCancellation)
+#include "tst_cancellation.moc"
