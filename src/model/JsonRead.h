@@ -1,0 +1,225 @@
+#pragma once
+
+// Building blocks for record readers: scalar readers, strict and lenient lists, and the member rules
+// (required, optional, lenient) written once in JsonObjectReader.
+
+#include "model/APIJSON.h"
+#include "model/Enums.h"
+#include "model/Lossy.h"
+
+#include <QList>
+#include <QString>
+
+#include <simdjson.h>
+
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace JsonRead {
+
+// "text", "integer", "boolean", "object", "array", "number" or "null".
+QString kindName(const simdjson::dom::element& value);
+DecodeError typeMismatch(std::string_view expected, const simdjson::dom::element& found);
+DecodeError dataCorrupted(QString description);
+DecodeError missingMember();
+DecodeError nullMember();
+
+// Prefix the error's path with the member name or array index it was found under.
+DecodeError atMember(DecodeError error, std::string_view key);
+DecodeError atIndex(DecodeError error, std::size_t index);
+
+inline QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+template <class T> Decoded<T> read(const simdjson::dom::element& value)
+{
+    return JsonReader<T>::read(value);
+}
+
+} // namespace JsonRead
+
+template <> struct JsonReader<QString> {
+    static Decoded<QString> read(const simdjson::dom::element& value)
+    {
+        std::string_view utf8;
+        if (value.get_string().get(utf8) != simdjson::SUCCESS)
+            return std::unexpected(JsonRead::typeMismatch("text", value));
+        return JsonRead::text(utf8);
+    }
+};
+
+// Only a whole number that fits in 64 bits: 5 and 5.0 read, 2.5 and 2^63 do not.
+template <> struct JsonReader<qint64> {
+    static Decoded<qint64> read(const simdjson::dom::element& value);
+};
+
+// Only true or false, never 0 or 1.
+template <> struct JsonReader<bool> {
+    static Decoded<bool> read(const simdjson::dom::element& value);
+};
+
+// Only text in a timestamp form of APIJSON::readTimestamp; a number is a type mismatch.
+template <> struct JsonReader<QDateTime> {
+    static Decoded<QDateTime> read(const simdjson::dom::element& value);
+};
+
+// Text that equals one wire text exactly.
+template <ModelEnum E> struct JsonReader<E> {
+    static Decoded<E> read(const simdjson::dom::element& value)
+    {
+        std::string_view utf8;
+        if (value.get_string().get(utf8) != simdjson::SUCCESS)
+            return std::unexpected(JsonRead::typeMismatch("text", value));
+        if (auto parsed = fromRawValueUtf8<E>(utf8))
+            return *parsed;
+        return std::unexpected(
+            JsonRead::dataCorrupted(QStringLiteral("Unknown %1 value \"%2\"")
+                                        .arg(JsonRead::text(EnumNames<E>::type), JsonRead::text(utf8))));
+    }
+};
+
+// The strict list: an array whose every element must read.
+template <class T> struct JsonReader<QList<T>> {
+    static Decoded<QList<T>> read(const simdjson::dom::element& value)
+    {
+        simdjson::dom::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS)
+            return std::unexpected(JsonRead::typeMismatch("array", value));
+        QList<T> list;
+        list.reserve(qsizetype(array.size()));
+        std::size_t index = 0;
+        for (simdjson::dom::element element : array) {
+            Decoded<T> item = JsonReader<T>::read(element);
+            if (!item)
+                return std::unexpected(JsonRead::atIndex(std::move(item.error()), index));
+            list.append(std::move(*item));
+            ++index;
+        }
+        return list;
+    }
+};
+
+// The lenient list: must be an array; elements that fail to read are dropped silently.
+template <class T> struct JsonReader<Lossy<T>> {
+    static Decoded<Lossy<T>> read(const simdjson::dom::element& value)
+    {
+        simdjson::dom::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS)
+            return std::unexpected(JsonRead::typeMismatch("array", value));
+        Lossy<T> lossy;
+        lossy.wrappedValue.reserve(qsizetype(array.size()));
+        for (simdjson::dom::element element : array) {
+            typename Lossy<T>::Failable item = readElement(element);
+            if (item.value)
+                lossy.wrappedValue.append(std::move(*item.value));
+        }
+        return lossy;
+    }
+
+    static typename Lossy<T>::Failable readElement(const simdjson::dom::element& value)
+    {
+        Decoded<T> item = JsonReader<T>::read(value);
+        if (!item)
+            return {};
+        return {std::move(*item)};
+    }
+};
+
+// Reads the members of one JSON object by the member rules. The first failure is kept and every later
+// read is skipped (returning a default value), so a reader builds its record field by field in order and
+// ends with finish():
+//
+//     JsonObjectReader r(value);
+//     Rating rating{.score = r.required<qint64>("score"), .comment = r.optional<QString>("comment")};
+//     return r.finish(std::move(rating));
+class JsonObjectReader {
+public:
+    // A value that is not an object fails the reader at once.
+    explicit JsonObjectReader(const simdjson::dom::element& value);
+
+    bool failed() const { return m_error.has_value(); }
+    const simdjson::dom::object& object() const { return m_object; }
+
+    // The member's raw value; absent when there is no such member (null is returned as a null element).
+    std::optional<simdjson::dom::element> member(std::string_view key);
+
+    // Present, not null and of the right type, else the record fails.
+    template <class T> T required(std::string_view key)
+    {
+        if (failed())
+            return T{};
+        const std::optional<simdjson::dom::element> value = member(key);
+        if (!value) {
+            fail(JsonRead::atMember(JsonRead::missingMember(), key));
+            return T{};
+        }
+        if (value->is_null()) {
+            fail(JsonRead::atMember(JsonRead::nullMember(), key));
+            return T{};
+        }
+        std::optional<T> read = take<T>(*value, key);
+        if (!read)
+            return T{};
+        return std::move(*read);
+    }
+
+    // Absent or null is absent; a value that does not read fails the record.
+    template <class T> std::optional<T> optional(std::string_view key)
+    {
+        if (failed())
+            return std::nullopt;
+        const std::optional<simdjson::dom::element> value = member(key);
+        if (!value || value->is_null())
+            return std::nullopt;
+        return take<T>(*value, key);
+    }
+
+    // Absent, null or anything that does not read is absent; never fails the record.
+    template <class T> std::optional<T> lenient(std::string_view key)
+    {
+        if (failed())
+            return std::nullopt;
+        const std::optional<simdjson::dom::element> value = member(key);
+        if (!value || value->is_null())
+            return std::nullopt;
+        Decoded<T> read = JsonReader<T>::read(*value);
+        if (!read)
+            return std::nullopt;
+        return std::move(*read);
+    }
+
+    // A required array member whose elements are read leniently (Lossy<T>).
+    template <class T> QList<T> lenientList(std::string_view key)
+    {
+        return required<Lossy<T>>(key).wrappedValue;
+    }
+
+    // The record read, or the first failure.
+    template <class R>
+    requires(!std::is_lvalue_reference_v<R>) Decoded<R> finish(R&& record)
+    {
+        if (m_error)
+            return std::unexpected(std::move(*m_error));
+        return std::forward<R>(record);
+    }
+
+    void fail(DecodeError error);
+
+private:
+    template <class T> std::optional<T> take(const simdjson::dom::element& value, std::string_view key)
+    {
+        Decoded<T> read = JsonReader<T>::read(value);
+        if (!read) {
+            fail(JsonRead::atMember(std::move(read.error()), key));
+            return std::nullopt;
+        }
+        return std::move(*read);
+    }
+
+    simdjson::dom::object m_object;
+    simdjson::dom::object::iterator m_cursor;
+    std::optional<DecodeError> m_error;
+};
