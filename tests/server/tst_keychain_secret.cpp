@@ -1,0 +1,162 @@
+// Runs against a keyring daemon of its own on a private bus (secret-bus.sh keyring).
+#include <libsecret/secret.h>
+
+#include <QTest>
+
+#include "server/Keychain.h"
+#include "server/SecretServiceBackend.h"
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Keychain keychain(const QString& service = QStringLiteral("app.test"))
+{
+    return Keychain(service, std::make_shared<SecretServiceBackend>(10s));
+}
+
+// Stores raw bytes the way another program would: its own schema name, the same attributes.
+void storeForeign(const QByteArray& bytes)
+{
+    SecretSchema foreign{};
+    foreign.name = "org.example.OlderRelease";
+    foreign.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    foreign.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), "application/octet-stream");
+    GError* error = nullptr;
+    GHashTable* attributes =
+        secret_attributes_build(&foreign, "service", "app.test", "account", "agentToken", nullptr);
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    QVERIFY(service);
+    const gboolean stored = secret_service_store_sync(
+        service, &foreign, attributes, SECRET_COLLECTION_DEFAULT, "older", value, nullptr, &error);
+    g_object_unref(service);
+    g_hash_table_unref(attributes);
+    secret_value_unref(value);
+    QVERIFY2(stored, error ? error->message : "");
+}
+
+} // namespace
+
+class TestKeychainSecret : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void roundTrip_data();
+    void roundTrip();
+    void keysAndServicesAreSeparate();
+    void deletingNothingSucceeds();
+    void itemOfAnotherProgram_data();
+    void itemOfAnotherProgram();
+    void lockedKeyringGivesUp(); // last: the keyring cannot be unlocked again without a prompt
+};
+
+void TestKeychainSecret::init()
+{
+    QVERIFY(keychain().set(std::nullopt, "agentToken"));
+}
+
+void TestKeychainSecret::roundTrip_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("ascii") << "tok-123"
+                           << "tok-456";
+    QTest::newRow("unicode") << QString::fromUtf8("t\xc3\xb6k \xf0\x9f\x94\x91") << "plain";
+    QTest::newRow("empty") << ""
+                           << "x";
+    QTest::newRow("long") << QString(8192, 'a') << QString(3, 'b');
+}
+
+void TestKeychainSecret::roundTrip()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Keychain store = keychain();
+
+    QVERIFY(store.set(first, "agentToken"));
+    QCOMPARE(store.string("agentToken"), std::optional(first));
+    QVERIFY(store.set(second, "agentToken"));
+    QCOMPARE(store.string("agentToken"), std::optional(second));
+    QVERIFY(store.set(std::nullopt, "agentToken"));
+    QCOMPARE(store.string("agentToken"), std::optional<QString>());
+}
+
+void TestKeychainSecret::keysAndServicesAreSeparate()
+{
+    Keychain store = keychain();
+    Keychain other = keychain("app.other");
+    QVERIFY(store.set(QStringLiteral("mine"), "agentToken"));
+    QVERIFY(other.set(QStringLiteral("theirs"), "agentToken"));
+    QVERIFY(store.set(QStringLiteral("second"), "otherKey"));
+
+    QCOMPARE(store.string("agentToken"), std::optional<QString>("mine"));
+    QCOMPARE(other.string("agentToken"), std::optional<QString>("theirs"));
+    QCOMPARE(store.string("otherKey"), std::optional<QString>("second"));
+
+    QVERIFY(store.set(std::nullopt, "agentToken"));
+    QCOMPARE(other.string("agentToken"), std::optional<QString>("theirs"));
+    QCOMPARE(store.string("otherKey"), std::optional<QString>("second"));
+    QVERIFY(other.set(std::nullopt, "agentToken"));
+    QVERIFY(store.set(std::nullopt, "otherKey"));
+}
+
+void TestKeychainSecret::deletingNothingSucceeds()
+{
+    Keychain store = keychain();
+    QVERIFY(store.set(std::nullopt, "neverStored"));
+    QCOMPARE(store.string("neverStored"), std::optional<QString>());
+}
+
+void TestKeychainSecret::itemOfAnotherProgram_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::optional<QString>>("expected");
+    QTest::newRow("UTF-8") << QByteArray("older-token") << std::optional<QString>("older-token");
+    QTest::newRow("not UTF-8") << QByteArray("older\xff\xfe") << std::optional<QString>();
+}
+
+void TestKeychainSecret::itemOfAnotherProgram()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<QString>, expected);
+    storeForeign(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    Keychain store = keychain();
+    QCOMPARE(store.string("agentToken"), expected);
+    // Writing replaces it rather than leaving two items behind.
+    QVERIFY(store.set(QStringLiteral("new"), "agentToken"));
+    QCOMPARE(store.string("agentToken"), std::optional<QString>("new"));
+    QVERIFY(store.set(std::nullopt, "agentToken"));
+    QCOMPARE(store.string("agentToken"), std::optional<QString>());
+}
+
+void TestKeychainSecret::lockedKeyringGivesUp()
+{
+    Keychain store = keychain();
+    QVERIFY(store.set(QStringLiteral("kept"), "agentToken"));
+
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    QVERIFY(service);
+    SecretCollection* login =
+        secret_collection_for_alias_sync(service, "login", SECRET_COLLECTION_NONE, nullptr, &error);
+    QVERIFY(login);
+    GList objects{login, nullptr, nullptr};
+    const gint locked = secret_service_lock_sync(service, &objects, nullptr, nullptr, &error);
+    g_object_unref(login);
+    g_object_unref(service);
+    QCOMPARE(locked, 1);
+
+    // Nobody answers the unlock prompt: every operation gives up instead of waiting.
+    Keychain impatient("app.test", std::make_shared<SecretServiceBackend>(2s));
+    QCOMPARE(impatient.string("agentToken"), std::optional<QString>());
+    QVERIFY(!impatient.set(QStringLiteral("new"), "agentToken"));
+    QVERIFY(!impatient.set(std::nullopt, "agentToken"));
+}
+
+QTEST_GUILESS_MAIN(TestKeychainSecret)
+#include "tst_keychain_secret.moc"
