@@ -66,6 +66,8 @@ struct RecordedRequest {
     QJsonValue json() const; // the body parsed; undefined when it is not JSON
 };
 
+Q_DECLARE_METATYPE(RecordedRequest)
+
 class DevServerPrivate;
 
 class DevServer : public QObject {
@@ -97,6 +99,12 @@ public:
     QList<QJsonObject> canned() const;
     QList<QJsonObject> devices() const; // {"agentId","platform","apnsToken"} in arrival order
     void clearData();
+
+    // What the service does when something happens on the visitor's side or elsewhere:
+    // a visitor message is stored (the agents' unread count goes up) and pushed as a "message"
+    // event; a changed conversation is stored and pushed as a "conversation" event.
+    QJsonObject postVisitorMessage(const QString& conversationId, const QString& body);
+    void changeConversation(const QJsonObject& conversation);
 
     // A bearer token for the agent (the same one on every call); login issues the same token.
     QString tokenFor(const QString& agentId);
@@ -138,6 +146,11 @@ public:
     // from its sockets: pings go unanswered and client frames wait; releasing the stall reads
     // what queued up (so the pong arrives late).
     void setSocketsStalled(bool stalled);
+    // Off by default, so tests see only the frames they push. When on, the clients' signal
+    // frames are answered as the service would: "viewing" pushes "viewers" to everyone,
+    // "typing" is passed on to the other agents, "read" marks the conversation read for the
+    // agents and passes a "read" event on.
+    void setRelaySignals(bool relay);
 
     // Fixture ids, valid after seedFixture().
     static constexpr const char* fixtureAdminId = "agent-admin";
