@@ -16,11 +16,29 @@ struct ServerError {
     QString error;
 };
 
-// Codes that Qt derives from an HTTP status; every other failure code means the transfer itself failed.
-bool isStatusCode(QNetworkReply::NetworkError error)
+// The codes Qt derives from an HTTP status of 400 or more; any other code means the transfer failed.
+bool derivedFromStatus(QNetworkReply::NetworkError error)
 {
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    switch (error) {
+    case QNetworkReply::ProtocolInvalidOperationError:    // 400, 418
+    case QNetworkReply::ProxyAuthenticationRequiredError: // 407
+        return true;
+    default:
+        return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+               (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    }
+}
+
+// A plain GET goes through get() so that a base URL of another scheme gets that scheme's reply
+// (which has no HTTP status) rather than a refusal of the method.
+QNetworkReply* start(QNetworkAccessManager* manager, const QNetworkRequest& request, const QByteArray& method,
+                     const std::optional<QByteArray>& body)
+{
+    if (body)
+        return manager->sendCustomRequest(request, method, *body);
+    if (method == "GET")
+        return manager->get(request);
+    return manager->sendCustomRequest(request, method);
 }
 
 // Deletes the reply once the coroutine is done with it, unless its manager already has.
@@ -61,22 +79,21 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
     if (bodyData)
         request.setRawHeader("Content-Type", contentType.toUtf8());
 
-    ReplyGuard guard{bodyData ? client.urlSession->sendCustomRequest(request, method, *bodyData)
-                              : client.urlSession->sendCustomRequest(request, method)};
+    ReplyGuard guard{start(client.urlSession, request, method, bodyData)};
     QNetworkReply* reply = guard.reply;
     QObject::connect(cancel.signal(), &CancellationSignal::cancelled, reply, &QNetworkReply::abort);
     if (cancel.isCancelled())
         reply->abort();
     co_await reply;
 
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && !isStatusCode(error)) {
+    if (error != QNetworkReply::NoError && !(status.isValid() && derivedFromStatus(error))) {
         // Qt reports its own transfer timeout as a cancellation; only the token cancels on purpose.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancel.isCancelled();
         const QString reason = timedOut ? QStringLiteral("The request timed out") : reply->errorString();
         co_return std::unexpected(APIError{QStringLiteral("Network error: ") + reason, std::nullopt});
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return std::unexpected(APIError{QStringLiteral("Invalid server response"), std::nullopt});
     co_return RawReply{status.toInt(), reply->readAll()};
