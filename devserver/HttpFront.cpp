@@ -132,6 +132,10 @@ void HttpFront::reply(QTcpSocket* socket, const HttpReply& reply)
 
 bool HttpFront::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    // An upgrade is offered here before it becomes a socket; the tap has already let it
+    // through, and answering it would put a reply in front of the handshake.
+    if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;
     RequestTap* tap = RequestTap::of(socket);
     std::optional<RecordedRequest> head = tap ? tap->takeHead() : std::nullopt;
     if (!head) {

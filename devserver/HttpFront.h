@@ -8,7 +8,8 @@
 // Bytes of one HTTP reply, written straight to the connection so that it can be delayed,
 // replaced by a hang-up, or carry any status and body.
 struct HttpReply {
-    static HttpReply with(int status, const QByteArray& body, const QByteArray& contentType = "application/json")
+    static HttpReply with(int status, const QByteArray& body,
+                          const QByteArray& contentType = "application/json")
     {
         HttpReply reply;
         reply.status = status;
