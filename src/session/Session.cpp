@@ -1,0 +1,92 @@
+#include "session/Session.h"
+
+#include "server/SocketClient.h"
+#include "server/TokenStore.h"
+
+#include <QSettings>
+
+Session::Session(QSettings* defaults, TokenStore* tokenStore, QNetworkAccessManager* urlSession,
+                 SessionTimings timings, QUrl baseURL, std::function<QDateTime()> now, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_tokenStore(tokenStore), m_urlSession(urlSession),
+      m_now(std::move(now)), m_timings(timings), m_socket(new SocketClient({}, this)),
+      m_baseURL(std::move(baseURL))
+{
+    for (Signal input :
+         {&Session::conversationsChanged, &Session::statusFilterChanged, &Session::productFilterChanged,
+          &Session::queueChanged, &Session::showSnoozedChanged, &Session::agentChanged})
+        QObject::connect(this, input, this, &Session::filteredConversationsChanged);
+
+    m_token = m_tokenStore->string(QStringLiteral("agentToken"));
+    restoreIdentity();
+}
+
+Session::~Session() = default;
+
+void Session::setSelectedConversationId(std::optional<QString> id)
+{
+    const std::optional<QString> before = m_selectedConversationId;
+    write(m_selectedConversationId, std::move(id), &Session::selectedConversationIdChanged);
+    selectionWritten(before);
+}
+
+void Session::setShowVisitorPanel(bool show)
+{
+    write(m_showVisitorPanel, show, &Session::showVisitorPanelChanged);
+}
+
+void Session::setStatusFilter(ConversationStatus status)
+{
+    write(m_statusFilter, status, &Session::statusFilterChanged);
+}
+
+void Session::setProductFilter(std::optional<QString> productId)
+{
+    write(m_productFilter, std::move(productId), &Session::productFilterChanged);
+}
+
+void Session::setQueue(InboxQueue queue)
+{
+    write(m_queue, queue, &Session::queueChanged);
+}
+
+void Session::setShowSnoozed(bool show)
+{
+    write(m_showSnoozed, show, &Session::showSnoozedChanged);
+}
+
+void Session::setSearchText(QString text)
+{
+    const QString before = m_searchText;
+    write(m_searchText, std::move(text), &Session::searchTextChanged);
+    if (m_searchText != before)
+        scheduleSearch();
+}
+
+APIClient Session::api() const
+{
+    return APIClient{m_baseURL, m_token, m_urlSession};
+}
+
+void Session::writeToken(std::optional<QString> token)
+{
+    ++m_epoch;
+    write(m_token, std::move(token), &Session::tokenChanged);
+}
+
+void Session::showBanner(const QString& text)
+{
+    write(m_banner, text, &Session::bannerChanged);
+    if (m_bannerDismissTask)
+        m_bannerDismissTask->cancel();
+    const CancellationToken task;
+    m_bannerDismissTask = task;
+    dismissBanner(this, task);
+}
+
+QCoro::Task<> Session::dismissBanner(QPointer<Session> self, CancellationToken task)
+{
+    co_await sleepUnlessCancelled(self->m_timings.bannerDismiss, task);
+    if (task.isCancelled() || !self)
+        co_return;
+    self->write(self->m_banner, std::nullopt, &Session::bannerChanged);
+}

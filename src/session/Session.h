@@ -1,0 +1,324 @@
+#pragma once
+
+#include "model/Agent.h"
+#include "model/CannedResponse.h"
+#include "model/Conversation.h"
+#include "model/Message.h"
+#include "model/Product.h"
+#include "model/SearchResult.h"
+#include "model/SocketEvent.h"
+#include "model/ViewerAgent.h"
+#include "server/APIClient.h"
+#include "server/Cancellation.h"
+#include "session/InboxQueue.h"
+#include "session/SessionTimings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QNetworkAccessManager;
+class QSettings;
+class SocketClient;
+class TokenStore;
+class SessionGuard;
+
+// The one store of the client's shared state, on the main thread. Views read its properties,
+// write the few view-writable ones through their setters and call its operations.
+//
+// Observation: every property has one change signal. A whole-value write goes through write(),
+// which compares with the current value and signals only on a change; a change in place goes
+// through edit(), which always signals.
+//
+// Tasks: every coroutine holds the store through a QPointer (or a SessionGuard) and checks it after
+// every co_await; timers are CancellationTokens with sleepUnlessCancelled, and a token is the
+// task's handle (equal only to itself).
+//
+// Stale replies: the session epoch advances on every token write (sign-in, sign-out). A request
+// takes `SessionGuard guard(this)` before it starts and, after each co_await, returns without
+// writing anything unless `guard` still holds: the store exists and the epoch is unchanged. So a
+// reply to a request made under another sign-in never writes state.
+class Session : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QString> token READ token NOTIFY tokenChanged)
+    Q_PROPERTY(std::optional<Agent> agent READ agent NOTIFY agentChanged)
+    Q_PROPERTY(QList<Product> products READ products NOTIFY productsChanged)
+    Q_PROPERTY(QList<Conversation> conversations READ conversations NOTIFY conversationsChanged)
+    Q_PROPERTY(QHash<QString, QList<Message>> messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(std::optional<QString> selectedConversationId READ selectedConversationId WRITE
+                   setSelectedConversationId NOTIFY selectedConversationIdChanged)
+    Q_PROPERTY(
+        bool showVisitorPanel READ showVisitorPanel WRITE setShowVisitorPanel NOTIFY showVisitorPanelChanged)
+    Q_PROPERTY(
+        ConversationStatus statusFilter READ statusFilter WRITE setStatusFilter NOTIFY statusFilterChanged)
+    Q_PROPERTY(std::optional<QString> productFilter READ productFilter WRITE setProductFilter NOTIFY
+                   productFilterChanged)
+    Q_PROPERTY(InboxQueue queue READ queue WRITE setQueue NOTIFY queueChanged)
+    Q_PROPERTY(bool showSnoozed READ showSnoozed WRITE setShowSnoozed NOTIFY showSnoozedChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QList<SearchResult> searchResults READ searchResults NOTIFY searchResultsChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(QList<Agent> assignableAgents READ assignableAgents NOTIFY assignableAgentsChanged)
+    Q_PROPERTY(std::optional<QString> banner READ banner NOTIFY bannerChanged)
+    Q_PROPERTY(bool socketConnected READ socketConnected NOTIFY socketConnectedChanged)
+    Q_PROPERTY(QSet<QString> typingConversations READ typingConversations NOTIFY typingConversationsChanged)
+    Q_PROPERTY(QHash<QString, QString> typingPreviews READ typingPreviews NOTIFY typingPreviewsChanged)
+    Q_PROPERTY(
+        QHash<QString, Session::AgentDraft> agentPreviews READ agentPreviews NOTIFY agentPreviewsChanged)
+    Q_PROPERTY(QHash<QString, QList<ViewerAgent>> viewers READ viewers NOTIFY viewersChanged)
+    Q_PROPERTY(bool isLoadingList READ isLoadingList NOTIFY isLoadingListChanged)
+    Q_PROPERTY(QList<Conversation> filteredConversations READ filteredConversations NOTIFY
+                   filteredConversationsChanged)
+    Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY agentChanged)
+
+public:
+    // A teammate's unsent reply, shown live.
+    struct AgentDraft {
+        QString agentId;
+        QString agentName; // "" when the event named nobody
+        QString text;
+
+        friend bool operator==(const AgentDraft&, const AgentDraft&) = default;
+    };
+
+    // Reads the token under "agentToken" and, when there is one, the cached identity. Makes no
+    // request and starts no task. `defaults` and `tokenStore` must outlive the store.
+    Session(
+        QSettings* defaults, TokenStore* tokenStore, QNetworkAccessManager* urlSession,
+        SessionTimings timings, QUrl baseURL,
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); },
+        QObject* parent = nullptr);
+    ~Session() override;
+
+    // --- state ---
+    const std::optional<QString>& token() const { return m_token; }
+    const std::optional<Agent>& agent() const { return m_agent; }
+    const QList<Product>& products() const { return m_products; }
+    const QList<Conversation>& conversations() const { return m_conversations; }
+    const QHash<QString, QList<Message>>& messages() const { return m_messages; }
+    const std::optional<QString>& selectedConversationId() const { return m_selectedConversationId; }
+    bool showVisitorPanel() const { return m_showVisitorPanel; }
+    ConversationStatus statusFilter() const { return m_statusFilter; }
+    const std::optional<QString>& productFilter() const { return m_productFilter; }
+    InboxQueue queue() const { return m_queue; }
+    bool showSnoozed() const { return m_showSnoozed; }
+    const QString& searchText() const { return m_searchText; }
+    const QList<SearchResult>& searchResults() const { return m_searchResults; }
+    bool isSearching() const { return m_isSearching; }
+    const QList<Agent>& assignableAgents() const { return m_assignableAgents; }
+    const std::optional<QString>& banner() const { return m_banner; }
+    bool socketConnected() const { return m_socketConnected; }
+    const QSet<QString>& typingConversations() const { return m_typingConversations; }
+    const QHash<QString, QString>& typingPreviews() const { return m_typingPreviews; }
+    const QHash<QString, AgentDraft>& agentPreviews() const { return m_agentPreviews; }
+    const QHash<QString, QList<ViewerAgent>>& viewers() const { return m_viewers; }
+    bool isLoadingList() const { return m_isLoadingList; }
+
+    const SessionTimings& timings() const { return m_timings; }
+    SocketClient& socket() const { return *m_socket; }
+    const QUrl& baseURL() const { return m_baseURL; }
+
+    // Written by the views.
+    void setSelectedConversationId(std::optional<QString> id);
+    void setShowVisitorPanel(bool show);
+    void setStatusFilter(ConversationStatus status);
+    void setProductFilter(std::optional<QString> productId);
+    void setQueue(InboxQueue queue);
+    void setShowSnoozed(bool show);
+    void setSearchText(QString text);
+
+    // A fresh client for one request, with the token of this moment.
+    APIClient api() const;
+
+    // One transient message; a newer one replaces it and restarts the dismissal delay.
+    void showBanner(const QString& text);
+
+    // --- identity ---
+    bool isAdmin() const;
+    // Stores the agent and products under "cachedIdentity"; nothing without an agent.
+    void cacheIdentity();
+
+    // --- start-up, sign-in, sign-out ---
+    QCoro::Task<> bootstrap();
+    // The sign-in request's failure is returned unchanged; nothing in the store changes then.
+    QCoro::Task<std::expected<void, APIError>> login(QString email, QString password);
+    void logout();
+    // Whether an agent is held afterwards.
+    QCoro::Task<bool> loadIdentity();
+    QCoro::Task<> loadAssignableAgents();
+
+    // --- conversation list ---
+    QCoro::Task<> refreshConversations();
+    // The conversations the list shows, filtered and ordered; computed on every read.
+    QList<Conversation> filteredConversations() const;
+    // Replaces the conversation with the same id in place, or appends it.
+    void upsert(const Conversation& conversation);
+    bool matchesQueue(const Conversation& conversation) const;
+    void openSearchResult(const SearchResult& result);
+    void openFromDeepLink(const QString& conversationId);
+
+    std::optional<Product> product(const QString& id) const;
+    std::optional<QString> agentName(const std::optional<QString>& id) const;
+    bool isMuted(const QString& conversationId) const;
+    // Teammates offered for the product: admins and its agents, by name.
+    QList<Agent> agents(const QString& forProduct) const;
+
+    // --- search ---
+    void scheduleSearch();
+    void clearSearch();
+
+    // --- conversation actions ---
+    QCoro::Task<> loadConversation(QString id);
+    QCoro::Task<QList<CannedResponse>> loadCanned(std::optional<QString> productId);
+    QCoro::Task<> assign(QString conversationId, std::optional<QString> to);
+    QCoro::Task<> snooze(QString conversationId, std::optional<QDateTime> until);
+    QCoro::Task<> setMuted(QString conversationId, bool muted);
+    QCoro::Task<> setStatus(ConversationStatus status, QString conversationId);
+    QCoro::Task<> setNotifyMode(NotifyMode mode);
+    QCoro::Task<QList<Conversation>> visitorConversations(QString email);
+
+    // --- messages ---
+    QCoro::Task<> sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions);
+    // Adds a message returned by the attachment upload to the conversation it was uploaded for.
+    void addUploadedMessage(const Message& message, const QString& conversationId);
+    void append(const Message& message, const QString& to);
+
+    // --- realtime ---
+    void handle(const SocketEvent& event);
+    void sendTyping(const QString& conversationId, const QString& preview);
+    void markTyping(const QString& conversationId);
+    void markPreview(const QString& conversationId, const QString& preview);
+    void clearPreview(const QString& conversationId);
+    void markAgentPreview(const QString& conversationId, const AgentDraft& draft);
+    void clearAgentPreview(const QString& conversationId, const QString& agentId);
+
+signals:
+    void tokenChanged();
+    void agentChanged();
+    void productsChanged();
+    void conversationsChanged();
+    void messagesChanged();
+    void selectedConversationIdChanged();
+    void showVisitorPanelChanged();
+    void statusFilterChanged();
+    void productFilterChanged();
+    void queueChanged();
+    void showSnoozedChanged();
+    void searchTextChanged();
+    void searchResultsChanged();
+    void isSearchingChanged();
+    void assignableAgentsChanged();
+    void bannerChanged();
+    void socketConnectedChanged();
+    void typingConversationsChanged();
+    void typingPreviewsChanged();
+    void agentPreviewsChanged();
+    void viewersChanged();
+    void isLoadingListChanged();
+    // Any input of filteredConversations changed.
+    void filteredConversationsChanged();
+
+private:
+    friend class SessionGuard;
+    using Signal = void (Session::*)();
+
+    // A whole-value write: stored always, signalled only when it differs.
+    template <class T> void write(T& field, std::type_identity_t<T> value, Signal changed)
+    {
+        const bool same = field == value;
+        field = std::move(value);
+        if (!same)
+            emit(this->*changed)();
+    }
+    // A change in place: always signalled.
+    template <class T, class Change> void edit(T& field, Change&& change, Signal changed)
+    {
+        std::forward<Change>(change)(field);
+        emit(this->*changed)();
+    }
+    // Every token write goes here, so that requests of the previous sign-in lose their guard.
+    void writeToken(std::optional<QString> token);
+
+    void restoreIdentity();
+    void selectionWritten(const std::optional<QString>& before);
+    void applyFilters(const Conversation& conversation);
+
+    QCoro::Task<> establishSession();
+    void scheduleSessionRetry();
+    QCoro::Task<> registerDeviceIfPossible();
+    void connectionChanged(bool connected);
+
+    static QCoro::Task<> dismissBanner(QPointer<Session> self, CancellationToken task);
+    static QCoro::Task<> runSearch(QPointer<Session> self, QString query, CancellationToken task);
+
+    // Observable state.
+    std::optional<QString> m_token;
+    std::optional<Agent> m_agent;
+    QList<Product> m_products;
+    QList<Conversation> m_conversations;
+    QHash<QString, QList<Message>> m_messages;
+    std::optional<QString> m_selectedConversationId;
+    bool m_showVisitorPanel = false;
+    ConversationStatus m_statusFilter = ConversationStatus::Open;
+    std::optional<QString> m_productFilter;
+    InboxQueue m_queue = InboxQueue::All;
+    bool m_showSnoozed = false;
+    QString m_searchText;
+    QList<SearchResult> m_searchResults;
+    bool m_isSearching = false;
+    QList<Agent> m_assignableAgents;
+    std::optional<QString> m_banner;
+    bool m_socketConnected = false;
+    QSet<QString> m_typingConversations;
+    QHash<QString, QString> m_typingPreviews;
+    QHash<QString, AgentDraft> m_agentPreviews;
+    QHash<QString, QList<ViewerAgent>> m_viewers;
+    bool m_isLoadingList = false;
+
+    // Private state.
+    QHash<QString, QList<CannedResponse>> m_cannedCache;
+    QSettings* const m_defaults;
+    TokenStore* const m_tokenStore;
+    QNetworkAccessManager* const m_urlSession;
+    const std::function<QDateTime()> m_now;
+    const SessionTimings m_timings;
+    SocketClient* const m_socket;
+    // Task maps are never pruned: an entry stays until its key gets a new task.
+    QHash<QString, CancellationToken> m_typingClearTasks;
+    QHash<QString, CancellationToken> m_previewClearTasks;
+    QHash<QString, CancellationToken> m_agentPreviewClearTasks;
+    QHash<QString, QDateTime> m_lastTypingSentAt;
+    std::optional<CancellationToken> m_bannerDismissTask;
+    std::optional<CancellationToken> m_searchTask;
+    std::optional<CancellationToken> m_sessionRetryTask;
+    bool m_didBootstrap = false;
+    const QUrl m_baseURL;
+    quint64 m_epoch = 0;
+};
+
+// A request's hold on the store: true while the store exists and no token write happened since
+// the guard was taken. Take it before the request starts; test it after every co_await.
+class SessionGuard {
+public:
+    explicit SessionGuard(Session* session) : m_session(session), m_epoch(session->m_epoch) {}
+
+    explicit operator bool() const { return m_session && m_session->m_epoch == m_epoch; }
+    Session* operator->() const { return m_session.data(); }
+
+private:
+    QPointer<Session> m_session;
+    quint64 m_epoch;
+};
