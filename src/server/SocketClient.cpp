@@ -1,0 +1,268 @@
+#include "server/SocketClient.h"
+
+#include <QStringDecoder>
+#include <QWebSocket>
+
+#include "server/SocketClientFrames.h"
+
+SocketClient::SocketClient(SocketTimings timings, QObject* parent) : QObject(parent), m_timings(timings) {}
+
+SocketClient::~SocketClient()
+{
+    // Wake the sleeping tasks so they find the client gone now rather than at their next deadline.
+    cancelLoops();
+    if (m_reconnectTask)
+        m_reconnectTask->cancel();
+}
+
+std::optional<QUrl> SocketClient::socketURL(const QUrl& baseURL, const QString& token)
+{
+    if (!baseURL.isValid())
+        return std::nullopt;
+    QUrl url = baseURL;
+    url.setScheme(baseURL.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/ws"));
+    // Everything but the unreserved characters is encoded, so no token can split the query.
+    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)),
+                 QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+std::chrono::milliseconds SocketClient::reconnectDelay(qint64 attempt, std::chrono::milliseconds base)
+{
+    // 2^(attempt - 1) passes 30 from the sixth attempt on.
+    const qint64 factor = attempt >= 6 ? 30 : qint64(1) << std::max<qint64>(attempt - 1, 0);
+    return base * factor;
+}
+
+void SocketClient::connect(const QUrl& baseURL, const QString& token)
+{
+    if (!baseURL.isValid())
+        return;
+    m_wsURL = socketURL(baseURL, token);
+    m_manuallyClosed = false;
+    m_attempt = 0;
+    // A pending reconnection is left to run: it reopens once more when its delay ends.
+    open();
+}
+
+void SocketClient::disconnect()
+{
+    m_manuallyClosed = true;
+    if (m_reconnectTask)
+        m_reconnectTask->cancel();
+    cancelLoops();
+    retireCurrent();
+    enter(State::Closed);
+}
+
+void SocketClient::open()
+{
+    if (!m_wsURL || m_manuallyClosed)
+        return;
+    cancelLoops();
+    retireCurrent();
+
+    auto* connection = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_task = connection;
+    enter(State::Connecting);
+    startReceiving(connection);
+    startPinging(connection);
+
+    // The pong to this first ping is the connection's first sign of life.
+    QObject::connect(
+        connection, &QWebSocket::connected, connection, [connection] { connection->ping(); },
+        Qt::SingleShotConnection);
+    QObject::connect(
+        connection, &QWebSocket::pong, this,
+        [this, guarded = QPointer<QWebSocket>(connection)] { firstPong(guarded); }, Qt::SingleShotConnection);
+    connection->open(*m_wsURL);
+}
+
+void SocketClient::startReceiving(QWebSocket* connection)
+{
+    const CancellationToken loop;
+    m_receiveTask = loop;
+    const QPointer<QWebSocket> guarded(connection);
+    QObject::connect(connection, &QWebSocket::textMessageReceived, this,
+                     [this, guarded, loop](const QString& text) { received(guarded, loop, text.toUtf8()); });
+    QObject::connect(connection, &QWebSocket::binaryMessageReceived, this,
+                     [this, guarded, loop](const QByteArray& data) { received(guarded, loop, data); });
+    // A refused, dropped or closed connection ends up here, from either signal or both.
+    QObject::connect(connection, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, guarded, loop] { receiveFailed(guarded, loop); });
+    QObject::connect(connection, &QWebSocket::disconnected, this,
+                     [this, guarded, loop] { receiveFailed(guarded, loop); });
+}
+
+void SocketClient::received(const QPointer<QWebSocket>& connection, const CancellationToken& loop,
+                            const QByteArray& bytes)
+{
+    if (loop.isCancelled())
+        return;
+    if (!isCurrent(connection)) {
+        loop.cancel();
+        return;
+    }
+    QPointer<SocketClient> self(this);
+    m_attempt = 0;
+    enter(State::Connected);
+    if (!self)
+        return;
+    // A frame that is no event still counted as a sign of life; it is skipped without a report.
+    Decoded<SocketEvent> event = APIJSON::decode<SocketEvent>(bytes);
+    if (event && onEvent)
+        onEvent(*event);
+}
+
+void SocketClient::receiveFailed(const QPointer<QWebSocket>& connection, const CancellationToken& loop)
+{
+    if (loop.isCancelled())
+        return;
+    loop.cancel();
+    if (isCurrent(connection) && !m_manuallyClosed)
+        scheduleReconnect();
+}
+
+void SocketClient::firstPong(const QPointer<QWebSocket>& connection)
+{
+    if (!isCurrent(connection))
+        return;
+    m_attempt = 0;
+    enter(State::Connected);
+}
+
+void SocketClient::startPinging(QWebSocket* connection)
+{
+    const CancellationToken loop;
+    m_pingTask = loop;
+    pingLoop(this, connection, m_timings.pingInterval, loop);
+}
+
+QCoro::Task<> SocketClient::pingLoop(QPointer<SocketClient> self, QPointer<QWebSocket> connection,
+                                     std::chrono::milliseconds interval, CancellationToken token)
+{
+    // A missing pong changes nothing: only a failed receive leads to a reconnection.
+    for (;;) {
+        const bool slept = co_await sleepUnlessCancelled(interval, token);
+        if (!slept || !self || !self->isCurrent(connection))
+            co_return;
+        if (connection->state() == QAbstractSocket::ConnectedState)
+            connection->ping();
+    }
+}
+
+void SocketClient::scheduleReconnect()
+{
+    QPointer<SocketClient> self(this);
+    enter(State::Waiting);
+    if (!self)
+        return;
+    ++m_attempt;
+    if (m_reconnectTask)
+        m_reconnectTask->cancel();
+    const CancellationToken task;
+    m_reconnectTask = task;
+    reconnectAfter(this, reconnectDelay(m_attempt, m_timings.reconnectBase), task);
+}
+
+QCoro::Task<> SocketClient::reconnectAfter(QPointer<SocketClient> self, std::chrono::milliseconds delay,
+                                           CancellationToken token)
+{
+    const bool slept = co_await sleepUnlessCancelled(delay, token);
+    if (slept && self)
+        self->open();
+}
+
+void SocketClient::sendViewing(const std::optional<QString>& conversationId)
+{
+    send(Viewing{conversationId});
+}
+
+void SocketClient::sendRead(const QString& conversationId)
+{
+    Read frame;
+    frame.conversationId = conversationId;
+    send(frame);
+}
+
+void SocketClient::sendTyping(const QString& conversationId, const QString& preview)
+{
+    Typing frame;
+    frame.conversationId = conversationId;
+    frame.preview = firstGraphemes(preview, typingPreviewLimit);
+    send(frame);
+}
+
+template <class Frame> void SocketClient::send(const Frame& frame)
+{
+    // Signals are best effort: a frame that cannot be written is dropped without a report.
+    const std::expected<QByteArray, EncodeError> bytes = APIJSON::encode(frame);
+    if (!bytes)
+        return;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(*bytes);
+    if (utf8.hasError())
+        return;
+    deliver(text);
+}
+
+void SocketClient::deliver(const QString& text)
+{
+    QPointer<SocketClient> self(this);
+    if (onSend)
+        onSend(text);
+    // Nothing is queued: a connection that is not open yet, or no longer, loses the frame.
+    if (self && m_task && m_task->state() == QAbstractSocket::ConnectedState)
+        m_task->sendTextMessage(text);
+}
+
+bool SocketClient::isCurrent(const QPointer<QWebSocket>& connection) const
+{
+    return connection && connection == m_task;
+}
+
+void SocketClient::cancelLoops()
+{
+    if (m_receiveTask)
+        m_receiveTask->cancel();
+    if (m_pingTask)
+        m_pingTask->cancel();
+}
+
+void SocketClient::retireCurrent()
+{
+    QWebSocket* old = m_task;
+    m_task = nullptr;
+    if (!old)
+        return;
+    if (old->state() != QAbstractSocket::ConnectedState) {
+        // Not open (yet, or any more): there is no one to send a close frame to.
+        old->abort();
+        old->deleteLater();
+        return;
+    }
+    QObject::connect(old, &QWebSocket::disconnected, old, &QObject::deleteLater);
+    old->close(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+void SocketClient::enter(State next)
+{
+    m_state = next;
+    switch (next) {
+    case State::Connected:
+        if (onConnectionChange)
+            onConnectionChange(true);
+        break;
+    case State::Waiting:
+    case State::Closed:
+        if (onConnectionChange)
+            onConnectionChange(false);
+        break;
+    case State::Idle:
+    case State::Connecting:
+        break;
+    }
+}

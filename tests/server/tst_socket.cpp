@@ -1,0 +1,351 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+#include "devserver/DevServer.h"
+#include "server/SocketClient.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int patience = 20000; // ms; generous for sanitizer builds under parallel load
+constexpr SocketTimings fast{30ms, 20ms};
+
+// A client whose callbacks write one line each into `log`: "up", "down <attempt>", "event <type>".
+struct Harness {
+    explicit Harness(SocketTimings timings = fast) : client(timings)
+    {
+        client.onConnectionChange = [this](bool up) {
+            log << (up ? QStringLiteral("up") : QStringLiteral("down %1").arg(client.attempt()));
+        };
+        client.onEvent = [this](const SocketEvent& event) { log << QStringLiteral("event ") + event.type; };
+        client.onSend = [this](const QString& text) { sent << text; };
+    }
+
+    qsizetype connections() const { return client.findChildren<QWebSocket*>().size(); }
+
+    SocketClient client;
+    QStringList log;
+    QStringList sent;
+};
+
+struct Server {
+    Server()
+    {
+        server.seedFixture();
+        server.listen();
+        token = server.tokenFor(DevServer::fixtureAgentId);
+    }
+    DevServer server;
+    QString token;
+};
+
+} // namespace
+
+class TestSocket : public QObject {
+    Q_OBJECT
+private slots:
+    void socketURL_data();
+    void socketURL();
+    void reconnectDelay_data();
+    void reconnectDelay();
+    void disconnectBeforeConnecting();
+    void firstPongIsTheSignOfLife();
+    void framesAreSignsOfLife_data();
+    void framesAreSignsOfLife();
+    void reconnectsAfterLoss_data();
+    void reconnectsAfterLoss();
+    void frameResetsTheBackoff();
+    void connectWhileConnected();
+    void connectWhileReconnectPending();
+    void disconnectWhileReconnectPending();
+    void framesGoToTheServerOnlyWhileConnected();
+    void destroyedWithTasksPending_data();
+    void destroyedWithTasksPending();
+};
+
+void TestSocket::socketURL_data()
+{
+    QTest::addColumn<QUrl>("base");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("https with port and path") << QUrl("https://chat.example.com:8443/api/v2?x=1") << "abc"
+                                              << "wss://chat.example.com:8443/ws?token=abc";
+    QTest::newRow("http without port") << QUrl("http://chat.example.com") << "abc"
+                                       << "ws://chat.example.com/ws?token=abc";
+    QTest::newRow("user info and fragment stay") << QUrl("https://me:pw@h.example/p#frag") << "t"
+                                                 << "wss://me:pw@h.example/ws?token=t#frag";
+    // The scheme is case-insensitive: an https base never downgrades the token to plain ws.
+    QTest::newRow("capital scheme") << QUrl("HTTPS://h.example") << "t"
+                                    << "wss://h.example/ws?token=t";
+    QTest::newRow("other scheme") << QUrl("ftp://h.example") << "t"
+                                  << "ws://h.example/ws?token=t";
+    QTest::newRow("token that could split the query")
+        << QUrl("http://h.example") << "a&b=c+d #%/?"
+        << "ws://h.example/ws?token=a%26b%3Dc%2Bd%20%23%25%2F%3F";
+    QTest::newRow("non-ASCII token") << QUrl("http://h.example") << QString::fromUtf8("t\xc3\xb6k")
+                                     << "ws://h.example/ws?token=t%C3%B6k";
+    QTest::newRow("empty token") << QUrl("http://h.example") << ""
+                                 << "ws://h.example/ws?token=";
+    QTest::newRow("not a URL") << QUrl() << "t" << QString();
+}
+
+void TestSocket::socketURL()
+{
+    QFETCH(QUrl, base);
+    QFETCH(QString, token);
+    QFETCH(QString, expected);
+    const std::optional<QUrl> url = SocketClient::socketURL(base, token);
+    QCOMPARE(url ? url->toString(QUrl::FullyEncoded) : QString(), expected);
+}
+
+void TestSocket::reconnectDelay_data()
+{
+    QTest::addColumn<qint64>("attempt");
+    QTest::addColumn<qint64>("seconds");
+    const qint64 expected[] = {1, 2, 4, 8, 16, 30, 30};
+    for (qint64 attempt = 1; attempt <= 7; ++attempt)
+        QTest::addRow("attempt %lld", attempt) << attempt << expected[attempt - 1];
+    QTest::newRow("very far along") << qint64(1'000'000) << qint64(30);
+}
+
+void TestSocket::reconnectDelay()
+{
+    QFETCH(qint64, attempt);
+    QFETCH(qint64, seconds);
+    QCOMPARE(SocketClient::reconnectDelay(attempt, 1s), std::chrono::milliseconds(seconds * 1000));
+    QCOMPARE(SocketClient::reconnectDelay(attempt, 20ms), std::chrono::milliseconds(seconds * 20));
+}
+
+void TestSocket::disconnectBeforeConnecting()
+{
+    Harness h;
+    h.client.disconnect();
+    QCOMPARE(h.log, QStringList{"down 0"});
+    QCOMPARE(h.client.state(), SocketClient::State::Closed);
+}
+
+void TestSocket::firstPongIsTheSignOfLife()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QCOMPARE(h.client.state(), SocketClient::State::Connecting);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    QCOMPARE(h.client.state(), SocketClient::State::Connected);
+
+    const std::optional<RecordedRequest> upgrade = s.server.lastRequest();
+    QVERIFY(upgrade);
+    QCOMPARE(upgrade->path, QStringLiteral("/ws"));
+    QCOMPARE(upgrade->queryValue("token"), std::optional(s.token));
+
+    // Later pings are answered too, but only the first pong counts.
+    QSignalSpy pongs(h.client.findChild<QWebSocket*>(), &QWebSocket::pong);
+    QTRY_VERIFY_WITH_TIMEOUT(pongs.count() >= 2, patience);
+    QCOMPARE(h.log, QStringList{"up"});
+}
+
+void TestSocket::framesAreSignsOfLife_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList skipped{"up"};
+    QTest::newRow("event") << QByteArray(R"({"type":"typing","conversationId":"c1","from":"visitor"})")
+                           << false << QStringList{"up", "event typing"};
+    QTest::newRow("unknown type still reads")
+        << QByteArray(R"({"type":"later","extra":{"a":1}})") << false << QStringList{"up", "event later"};
+    QTest::newRow("binary event") << QByteArray(R"({"type":"read","conversationId":"c1","by":"visitor"})")
+                                  << true << QStringList{"up", "event read"};
+    QTest::newRow("not JSON") << QByteArray("hello") << false << skipped;
+    QTest::newRow("empty") << QByteArray("") << false << skipped;
+    QTest::newRow("no type") << QByteArray(R"({"conversationId":"c1"})") << false << skipped;
+    QTest::newRow("number as type") << QByteArray(R"({"type":5})") << false << skipped;
+    QTest::newRow("array") << QByteArray(R"([{"type":"message"}])") << false << skipped;
+    QTest::newRow("malformed viewer")
+        << QByteArray(R"({"type":"viewers","conversationId":"c1","agents":[{"id":"a1"}]})") << false
+        << skipped;
+    QTest::newRow("bad timestamp")
+        << QByteArray(R"({"type":"read","conversationId":"c1","by":"visitor","at":"yesterday"})") << false
+        << skipped;
+}
+
+void TestSocket::framesAreSignsOfLife()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, binary);
+    QFETCH(QStringList, expected);
+
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    h.log.clear();
+
+    if (binary)
+        s.server.pushBinaryFrame(frame);
+    else
+        s.server.pushFrame(frame);
+    s.server.pushFrame(R"({"type":"sentinel"})");
+    QTRY_VERIFY_WITH_TIMEOUT(h.log.contains("event sentinel"), patience);
+    QCOMPARE(h.log, expected + QStringList({"up", "event sentinel"}));
+}
+
+void TestSocket::reconnectsAfterLoss_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("dropped") << true;
+    QTest::newRow("closed by the server") << false;
+}
+
+void TestSocket::reconnectsAfterLoss()
+{
+    QFETCH(bool, drop);
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+
+    if (drop)
+        s.server.dropSockets();
+    else
+        s.server.closeSockets();
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "down 0", "up"}), patience);
+    QCOMPARE(s.server.socketConnectionsTotal(), 2);
+    QCOMPARE(h.client.attempt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(h.connections(), 1, patience); // the lost connection is not kept
+}
+
+void TestSocket::frameResetsTheBackoff()
+{
+    Server s;
+    Harness h;
+    s.server.setAcceptSockets(false);
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_VERIFY_WITH_TIMEOUT(h.log.size() >= 3, patience);
+    QCOMPARE(h.log.mid(0, 3), (QStringList{"down 0", "down 1", "down 2"}));
+
+    // The server stops reading, so no pong comes: only a frame can show the connection lives.
+    s.server.setSocketsStalled(true);
+    s.server.setAcceptSockets(true);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.socketCount(), 1, patience);
+    QVERIFY(!h.log.contains("up"));
+    QVERIFY(h.client.attempt() >= 3);
+
+    h.log.clear();
+    s.server.pushFrame("not json");
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    QCOMPARE(h.client.attempt(), 0);
+
+    s.server.dropSockets();
+    QTRY_VERIFY_WITH_TIMEOUT(h.log.size() >= 2, patience);
+    QCOMPARE(h.log.mid(0, 2), (QStringList{"up", "down 0"}));
+}
+
+void TestSocket::connectWhileConnected()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "up"}), patience);
+    // Once the old connection is gone on both ends, it has had every chance to report.
+    QTRY_COMPARE_WITH_TIMEOUT(h.connections(), 1, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.socketCount(), 1, patience);
+    QCOMPARE(s.server.socketConnectionsTotal(), 2);
+    QCOMPARE(h.log, (QStringList{"up", "up"}));
+    QCOMPARE(h.client.state(), SocketClient::State::Connected);
+}
+
+void TestSocket::connectWhileReconnectPending()
+{
+    Server s;
+    Harness h({30ms, 300ms});
+    s.server.setAcceptSockets(false);
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.client.state(), SocketClient::State::Waiting, patience);
+
+    s.server.setAcceptSockets(true);
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.socketConnectionsTotal(), 1, patience);
+    // The reconnection still pending replaces that connection with a fresh one.
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.socketConnectionsTotal(), 2, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.socketCount(), 1, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(h.client.state(), SocketClient::State::Connected, patience);
+}
+
+void TestSocket::disconnectWhileReconnectPending()
+{
+    Server s;
+    Harness h({30ms, 50ms});
+    s.server.setAcceptSockets(false);
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.client.state(), SocketClient::State::Waiting, patience);
+
+    h.client.disconnect();
+    s.server.setAcceptSockets(true);
+    // Proving that nothing opens takes waiting: ten times the pending delay.
+    QTest::qWait(500);
+    QCOMPARE(s.server.socketConnectionsTotal(), 0);
+    QCOMPARE(h.client.state(), SocketClient::State::Closed);
+    QCOMPARE(h.log.last(), QStringLiteral("down 1"));
+}
+
+void TestSocket::framesGoToTheServerOnlyWhileConnected()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+
+    h.client.sendViewing(QStringLiteral("c1"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.receivedFrames().size(), 1, patience);
+
+    h.client.disconnect();
+    h.client.sendRead(QStringLiteral("c2"));
+    QCOMPARE(h.sent.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(h.sent.last().toUtf8()).object(),
+             (QJsonObject{{"type", "read"}, {"conversationId", "c2"}}));
+
+    // A frame sent on a new connection arrives; the one sent while disconnected never does.
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.client.state(), SocketClient::State::Connected, patience);
+    h.client.sendTyping(QStringLiteral("c3"), QStringLiteral("hi"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.receivedFrames().size(), 2, patience);
+    const QList<QByteArray> frames = s.server.receivedFrames();
+    QCOMPARE(QString::fromUtf8(frames[0]), h.sent[0]);
+    QCOMPARE(QString::fromUtf8(frames[1]), h.sent[2]);
+}
+
+void TestSocket::destroyedWithTasksPending_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("connected") << true;
+    QTest::newRow("waiting to reconnect") << false;
+}
+
+void TestSocket::destroyedWithTasksPending()
+{
+    QFETCH(bool, accept);
+    Server s;
+    s.server.setAcceptSockets(accept);
+    auto h = std::make_unique<Harness>();
+    h->client.connect(s.server.baseUrl(), s.token);
+    const SocketClient::State awaited =
+        accept ? SocketClient::State::Connected : SocketClient::State::Waiting;
+    QTRY_COMPARE_WITH_TIMEOUT(h->client.state(), awaited, patience);
+    h.reset();
+    // Give the ping and reconnection tasks time to wake: they must find the client gone.
+    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.socketCount(), 0, patience);
+}
+
+QTEST_GUILESS_MAIN(TestSocket)
+#include "tst_socket.moc"
