@@ -307,6 +307,14 @@ private:
     bool m_didBootstrap = false;
     const QUrl m_baseURL;
     quint64 m_epoch = 0;
+
+    // Helpers of start-up, actions and realtime handling (kept together at the end).
+    void applyConversationReply(const APIResult<Conversation>& reply);
+    void handleMessageEvent(const SocketEvent& event);
+    void handleConversationEvent(const SocketEvent& event);
+    void handleTypingEvent(const SocketEvent& event);
+    void handleReadEvent(const SocketEvent& event);
+    void handleViewersEvent(const SocketEvent& event);
 };
 
 // A request's hold on the store: true while the store exists and no token write happened since

@@ -1,0 +1,141 @@
+#include "session/Session.h"
+
+#include "server/SocketClient.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The list row's text for a message: its body, or the attachment's name for a bare attachment.
+QString previewOf(const Message& message)
+{
+    if (message.body.isEmpty() && message.attachment && message.attachment->name)
+        return *message.attachment->name;
+    return message.body;
+}
+
+// One more unread message; a count already at the largest value stays there.
+qint64 oneMore(std::optional<qint64> count)
+{
+    const qint64 value = count.value_or(0);
+    return value == std::numeric_limits<qint64>::max() ? value : value + 1;
+}
+
+} // namespace
+
+void Session::handle(const SocketEvent& event)
+{
+    // Handlers never suspend: each event sees the whole effect of the one before.
+    if (event.type == u"message")
+        handleMessageEvent(event);
+    else if (event.type == u"conversation")
+        handleConversationEvent(event);
+    else if (event.type == u"typing")
+        handleTypingEvent(event);
+    else if (event.type == u"read")
+        handleReadEvent(event);
+    else if (event.type == u"viewers")
+        handleViewersEvent(event);
+}
+
+void Session::handleMessageEvent(const SocketEvent& event)
+{
+    if (!event.message)
+        return;
+    const Message& message = *event.message;
+    const QString id = event.conversationId.value_or(message.conversationId);
+    append(message, id);
+
+    const bool visitor = message.sender == MessageSender::Visitor;
+    const bool selected = m_selectedConversationId == id;
+    const auto listed = std::ranges::find(m_conversations, id, &Conversation::id);
+    if (listed != m_conversations.cend()) {
+        Conversation changed = *listed;
+        changed.lastMessagePreview = previewOf(message);
+        changed.lastMessageAt = message.createdAt.value_or(QDateTime::currentDateTimeUtc());
+        if (visitor && !selected)
+            changed.agentUnread = oneMore(changed.agentUnread);
+        upsert(changed);
+    }
+    if (visitor && selected)
+        m_socket->sendRead(id);
+}
+
+void Session::handleConversationEvent(const SocketEvent& event)
+{
+    if (!event.conversation)
+        return;
+    Conversation conversation = *event.conversation;
+    if (m_selectedConversationId == conversation.id)
+        conversation.agentUnread = 0;
+    upsert(conversation);
+}
+
+void Session::handleTypingEvent(const SocketEvent& event)
+{
+    if (!event.conversationId || !event.from)
+        return;
+    const QString& id = *event.conversationId;
+    if (*event.from == u"agent") {
+        if (!event.agentId)
+            return;
+        if (m_agent && m_agent->id == *event.agentId)
+            return;
+        if (event.preview && !event.preview->isEmpty())
+            markAgentPreview(id,
+                             AgentDraft{*event.agentId, event.agentName.value_or(QString()), *event.preview});
+        else
+            clearAgentPreview(id, *event.agentId);
+    } else if (*event.from == u"visitor") {
+        if (event.preview) {
+            if (event.preview->isEmpty())
+                clearPreview(id);
+            else
+                markPreview(id, *event.preview);
+        }
+        markTyping(id);
+    }
+}
+
+void Session::handleReadEvent(const SocketEvent& event)
+{
+    if (!event.conversationId || !event.by)
+        return;
+    const auto listed = std::ranges::find(m_conversations, *event.conversationId, &Conversation::id);
+    if (listed == m_conversations.cend())
+        return;
+    Conversation changed = *listed;
+    const QDateTime at = event.at.value_or(QDateTime::currentDateTimeUtc());
+    if (*event.by == u"visitor")
+        changed.visitorLastReadAt = at;
+    else
+        changed.agentLastReadAt = at;
+    upsert(changed);
+}
+
+void Session::handleViewersEvent(const SocketEvent& event)
+{
+    if (!event.conversationId)
+        return;
+    QList<ViewerAgent> kept;
+    QSet<QString> seen;
+    for (const ViewerAgent& viewer : event.agents.value_or(QList<ViewerAgent>{})) {
+        if (m_agent && viewer.id == m_agent->id)
+            continue;
+        if (seen.contains(viewer.id))
+            continue;
+        seen.insert(viewer.id);
+        kept.append(viewer);
+    }
+    const QString& id = *event.conversationId;
+    edit(
+        m_viewers,
+        [&](auto& viewers) {
+            if (kept.isEmpty())
+                viewers.remove(id);
+            else
+                viewers.insert(id, kept);
+        },
+        &Session::viewersChanged);
+}

@@ -1,0 +1,54 @@
+#include "session/Session.h"
+
+#include "session/SessionText.h"
+
+#include <algorithm>
+
+QCoro::Task<> Session::sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions)
+{
+    const QString text = trimmedText(body);
+    if (text.isEmpty())
+        co_return;
+    SessionGuard guard(this);
+    const APIResult<Message> sent = co_await api().sendMessage(conversationId, text, note, mentions);
+    if (!guard)
+        co_return;
+    if (!sent) {
+        showBanner(sent.error().description());
+        co_return;
+    }
+    append(*sent, conversationId);
+}
+
+void Session::addUploadedMessage(const Message& message, const QString& conversationId)
+{
+    append(message, conversationId);
+}
+
+void Session::append(const Message& message, const QString& to)
+{
+    // The send's reply and the socket's echo both arrive here; the second one changes nothing.
+    if (const auto list = m_messages.constFind(to); list != m_messages.constEnd()) {
+        if (std::ranges::any_of(*list, [&](const Message& held) { return held.id == message.id; }))
+            return;
+    }
+    edit(
+        m_messages, [&](auto& messages) { messages[to].append(message); }, &Session::messagesChanged);
+
+    switch (message.sender) {
+    case MessageSender::Visitor:
+        if (const auto timer = m_typingClearTasks.constFind(to); timer != m_typingClearTasks.constEnd())
+            timer->cancel();
+        edit(
+            m_typingConversations, [&](auto& ids) { ids.remove(to); }, &Session::typingConversationsChanged);
+        clearPreview(to);
+        break;
+    case MessageSender::Agent:
+    case MessageSender::Note:
+        if (message.agentId)
+            clearAgentPreview(to, *message.agentId);
+        break;
+    case MessageSender::System:
+        break;
+    }
+}

@@ -1,0 +1,175 @@
+#include "session/Session.h"
+
+#include "app/PushManager.h"
+#include "server/SocketClient.h"
+#include "server/TokenStore.h"
+#include "session/SessionTimer.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString tokenKey = QStringLiteral("agentToken");
+
+bool isExpiredSession(const APIError& error)
+{
+    return error.status == 401 || error.status == 403;
+}
+
+} // namespace
+
+QCoro::Task<> Session::bootstrap()
+{
+    if (m_didBootstrap)
+        co_return;
+    m_didBootstrap = true;
+
+    const QPointer<Session> self(this);
+    PushManager& push = PushManager::shared();
+    push.onDeviceToken = [self](const QString&) {
+        if (self)
+            self->registerDeviceIfPossible();
+    };
+    push.onOpenConversation = [self](const QString& conversationId) {
+        if (self)
+            self->openFromDeepLink(conversationId);
+    };
+    m_socket->onEvent = [self](const SocketEvent& event) {
+        if (self)
+            self->handle(event);
+    };
+    m_socket->onConnectionChange = [self](bool connected) {
+        if (self)
+            self->connectionChanged(connected);
+    };
+
+    if (m_token)
+        co_await establishSession();
+}
+
+void Session::connectionChanged(bool connected)
+{
+    const bool cameUp = connected && !m_socketConnected;
+    write(m_socketConnected, connected, &Session::socketConnectedChanged);
+    if (cameUp)
+        m_socket->sendViewing(m_selectedConversationId);
+}
+
+QCoro::Task<> Session::establishSession()
+{
+    // A set-up belongs to one sign-in: once that is over it stops, whatever step it is in.
+    SessionGuard guard(this);
+    const bool identityHeld = co_await loadIdentity();
+    if (!guard || !identityHeld)
+        co_return;
+    co_await refreshConversations();
+    if (!guard)
+        co_return;
+    co_await loadAssignableAgents();
+    if (!guard)
+        co_return;
+    if (m_token)
+        m_socket->connect(m_baseURL, *m_token);
+    PushManager::shared().start();
+    co_await registerDeviceIfPossible();
+}
+
+QCoro::Task<bool> Session::loadIdentity()
+{
+    SessionGuard guard(this);
+    APIResult<MeResponse> me = co_await api().me();
+    if (!guard)
+        co_return false;
+    if (me) {
+        write(m_agent, std::move(me->agent), &Session::agentChanged);
+        write(m_products, std::move(me->products), &Session::productsChanged);
+        cacheIdentity();
+        co_return true;
+    }
+    if (isExpiredSession(me.error())) {
+        logout();
+        showBanner(QStringLiteral("Session expired. Please sign in again."));
+    } else {
+        showBanner(me.error().description());
+        scheduleSessionRetry();
+    }
+    co_return m_agent.has_value();
+}
+
+void Session::scheduleSessionRetry()
+{
+    if (m_sessionRetryTask || !m_token)
+        return;
+    const CancellationToken task;
+    m_sessionRetryTask = task;
+    startSessionTimer(this, m_timings.sessionRetry, task, [](Session& s) {
+        // A retry that finds no token does nothing and stays pending; sign-out clears it.
+        if (!s.m_token)
+            return;
+        s.m_sessionRetryTask.reset();
+        s.establishSession();
+    });
+}
+
+QCoro::Task<std::expected<void, APIError>> Session::login(QString email, QString password)
+{
+    SessionGuard guard(this);
+    APIResult<LoginResponse> reply =
+        co_await APIClient{m_baseURL, std::nullopt, m_urlSession}.login(email, password);
+    // A sign-in answered after the store moved on to another sign-in or sign-out is dropped.
+    if (!guard)
+        co_return {};
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    writeToken(reply->token);
+    m_tokenStore->set(reply->token, tokenKey);
+    co_await establishSession();
+    co_return {};
+}
+
+void Session::logout()
+{
+    m_socket->sendViewing(std::nullopt);
+    m_socket->disconnect();
+    if (m_sessionRetryTask)
+        m_sessionRetryTask->cancel();
+    m_sessionRetryTask.reset();
+    writeToken(std::nullopt);
+    m_tokenStore->set(std::nullopt, tokenKey);
+    m_defaults->remove(QStringLiteral("cachedIdentity"));
+    write(m_agent, std::nullopt, &Session::agentChanged);
+    write(m_products, {}, &Session::productsChanged);
+    write(m_conversations, {}, &Session::conversationsChanged);
+    write(m_messages, {}, &Session::messagesChanged);
+    setSelectedConversationId(std::nullopt);
+    write(m_typingPreviews, {}, &Session::typingPreviewsChanged);
+    write(m_agentPreviews, {}, &Session::agentPreviewsChanged);
+    write(m_viewers, {}, &Session::viewersChanged);
+    m_cannedCache.clear();
+    write(m_assignableAgents, {}, &Session::assignableAgentsChanged);
+    setQueue(InboxQueue::All);
+    clearSearch();
+}
+
+QCoro::Task<> Session::registerDeviceIfPossible()
+{
+    if (!m_agent)
+        co_return;
+    const std::optional<QString> deviceToken = PushManager::shared().deviceToken();
+    if (!deviceToken)
+        co_return;
+    SessionGuard guard(this);
+    const APIResult<void> registered = co_await api().registerDevice(QStringLiteral("macos"), *deviceToken);
+    if (guard && !registered)
+        showBanner(QStringLiteral("Push registration failed: ") + registered.error().description());
+}
+
+QCoro::Task<> Session::loadAssignableAgents()
+{
+    SessionGuard guard(this);
+    APIResult<QList<Agent>> teammates = co_await api().teammates();
+    if (!guard)
+        co_return;
+    write(m_assignableAgents, teammates ? std::move(*teammates) : QList<Agent>{},
+          &Session::assignableAgentsChanged);
+}

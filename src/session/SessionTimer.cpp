@@ -1,0 +1,22 @@
+#include "session/SessionTimer.h"
+
+#include "session/Session.h"
+
+namespace {
+
+QCoro::Task<> runTimer(QPointer<Session> session, std::chrono::milliseconds delay, CancellationToken task,
+                       std::function<void(Session&)> step)
+{
+    co_await sleepUnlessCancelled(delay, task);
+    if (task.isCancelled() || !session)
+        co_return;
+    step(*session);
+}
+
+} // namespace
+
+void startSessionTimer(QPointer<Session> session, std::chrono::milliseconds delay, CancellationToken task,
+                       std::function<void(Session&)> step)
+{
+    runTimer(std::move(session), delay, std::move(task), std::move(step));
+}
