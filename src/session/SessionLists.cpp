@@ -1,0 +1,200 @@
+#include "session/Session.h"
+
+#include "server/SocketClient.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The assignee the list request sends for a queue; "mine" goes out as "me".
+std::optional<QString> assigneeFor(InboxQueue queue)
+{
+    switch (queue) {
+    case InboxQueue::All:
+        return std::nullopt;
+    case InboxQueue::Unassigned:
+        return QStringLiteral("unassigned");
+    case InboxQueue::Mine:
+        return QStringLiteral("me");
+    }
+    return std::nullopt;
+}
+
+const Conversation* findConversation(const QList<Conversation>& conversations, const QString& id)
+{
+    const auto it = std::ranges::find(conversations, id, &Conversation::id);
+    return it == conversations.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+QCoro::Task<> Session::refreshConversations()
+{
+    if (!m_agent)
+        co_return;
+    const QPointer<Session> self(this);
+    const SessionGuard guard(this);
+    write(m_isLoadingList, true, &Session::isLoadingListChanged);
+
+    const std::optional<QString> assignee = assigneeFor(m_queue);
+    const CancellationToken closedCancel;
+    auto openRequest = api().conversations(std::nullopt, ConversationStatus::Open, assignee, m_showSnoozed);
+    auto closedRequest =
+        api().conversations(std::nullopt, ConversationStatus::Closed, assignee, true, closedCancel);
+
+    APIResult<QList<Conversation>> open = co_await std::move(openRequest);
+    if (!open)
+        closedCancel.cancel();
+    // Waited for even after a failure of the open list, so that nothing of it outlives the refresh.
+    APIResult<QList<Conversation>> closed = co_await std::move(closedRequest);
+    if (guard) {
+        if (!open) {
+            showBanner(open.error().message);
+        } else if (!closed) {
+            showBanner(closed.error().message);
+        } else {
+            open->append(std::move(*closed));
+            write(m_conversations, std::move(*open), &Session::conversationsChanged);
+        }
+    }
+    if (self)
+        write(m_isLoadingList, false, &Session::isLoadingListChanged);
+}
+
+bool Session::matchesQueue(const Conversation& conversation) const
+{
+    switch (m_queue) {
+    case InboxQueue::All:
+        return true;
+    case InboxQueue::Unassigned:
+        return !conversation.assigneeId;
+    case InboxQueue::Mine:
+        return m_agent && conversation.assigneeId == m_agent->id;
+    }
+    return false;
+}
+
+QList<Conversation> Session::filteredConversations() const
+{
+    // Snooze ends are held against the system clock, not the store's injected one.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool hideSnoozed = m_statusFilter == ConversationStatus::Open && !m_showSnoozed;
+
+    struct Listed {
+        qint64 at;
+        qsizetype index;
+    };
+    std::vector<Listed> listed;
+    listed.reserve(std::size_t(m_conversations.size()));
+    for (qsizetype i = 0; i < m_conversations.size(); ++i) {
+        const Conversation& c = m_conversations[i];
+        if (c.status != m_statusFilter || (m_productFilter && *m_productFilter != c.productId) ||
+            !matchesQueue(c))
+            continue;
+        if (hideSnoozed && c.snoozedUntil && c.snoozedUntil->toMSecsSinceEpoch() > now)
+            continue;
+        listed.push_back(
+            {c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
+    }
+    std::ranges::stable_sort(listed, std::ranges::greater{}, &Listed::at);
+
+    QList<Conversation> result;
+    result.reserve(qsizetype(listed.size()));
+    for (const Listed& entry : listed)
+        result.append(m_conversations[entry.index]);
+    return result;
+}
+
+void Session::upsert(const Conversation& conversation)
+{
+    edit(
+        m_conversations,
+        [&](QList<Conversation>& list) {
+            const auto it = std::ranges::find(list, conversation.id, &Conversation::id);
+            if (it == list.end())
+                list.append(conversation);
+            else
+                *it = conversation;
+        },
+        &Session::conversationsChanged);
+}
+
+void Session::selectionWritten(const std::optional<QString>& before)
+{
+    if (m_selectedConversationId != before)
+        m_socket->sendViewing(m_selectedConversationId);
+}
+
+// Makes the filters show the conversation; the product filter is cleared, never narrowed.
+void Session::applyFilters(const Conversation& conversation)
+{
+    if (m_statusFilter != conversation.status)
+        setStatusFilter(conversation.status);
+    if (m_productFilter && *m_productFilter != conversation.productId)
+        setProductFilter(std::nullopt);
+    if (!matchesQueue(conversation) && m_queue != InboxQueue::All)
+        setQueue(InboxQueue::All);
+}
+
+void Session::openSearchResult(const SearchResult& result)
+{
+    const Conversation conversation = result.conversation;
+    upsert(conversation);
+    applyFilters(conversation);
+    setSelectedConversationId(conversation.id);
+    clearSearch();
+}
+
+void Session::openFromDeepLink(const QString& conversationId)
+{
+    if (const Conversation* loaded = findConversation(m_conversations, conversationId)) {
+        const Conversation conversation = *loaded;
+        applyFilters(conversation);
+    }
+    setSelectedConversationId(conversationId);
+}
+
+std::optional<Product> Session::product(const QString& id) const
+{
+    const auto it = std::ranges::find(m_products, id, &Product::id);
+    if (it == m_products.end())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> Session::agentName(const std::optional<QString>& id) const
+{
+    if (!id)
+        return std::nullopt;
+    if (m_agent && m_agent->id == *id)
+        return m_agent->name;
+    const auto it = std::ranges::find(m_assignableAgents, *id, &Agent::id);
+    if (it == m_assignableAgents.end())
+        return std::nullopt;
+    return it->name;
+}
+
+bool Session::isMuted(const QString& conversationId) const
+{
+    return m_agent && m_agent->mutedConversationIds &&
+           m_agent->mutedConversationIds->contains(conversationId);
+}
+
+QList<Agent> Session::agents(const QString& forProduct) const
+{
+    QList<Agent> offered;
+    for (const Agent& teammate : m_assignableAgents) {
+        if (teammate.role == AgentRole::Admin ||
+            (teammate.productIds && teammate.productIds->contains(forProduct)))
+            offered.append(teammate);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::ranges::stable_sort(
+        offered, [&](const Agent& a, const Agent& b) { return collator.compare(a.name, b.name) < 0; });
+    return offered;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+// A signed-in store against the local server: fixture data, short timings, a clock the test
+// moves, and fake push platform pieces.
+
+#include "app/PushManager.h"
+#include "devserver/DevServer.h"
+#include "server/InMemoryTokenStore.h"
+#include "server/SocketClient.h"
+#include "session/Session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class GrantingCenter final : public NotificationCenter {
+public:
+    int requests = 0;
+    bool grant = true;
+
+    void setDelegate(NotificationCenterDelegate*) override {}
+    void requestAuthorization(AuthorizationOptions, std::function<void(bool)> completion) override
+    {
+        ++requests;
+        completion(grant);
+    }
+};
+
+class FakeRegistrar final : public RemoteNotificationRegistrar {
+public:
+    int registrations = 0;
+    TokenHandler deliver;
+
+    void registerForRemoteNotifications(TokenHandler onToken, FailureHandler) override
+    {
+        ++registrations;
+        deliver = std::move(onToken);
+    }
+};
+
+inline ScriptedReply scripted(int status, QByteArray body, int delayMs = 0)
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+inline SessionTimings shortTimings()
+{
+    SessionTimings t;
+    t.typingClear = 1500ms;
+    t.previewClear = 1500ms;
+    t.bannerDismiss = 20s; // banners stay put while a test reads them
+    t.searchDebounce = 10ms;
+    t.sessionRetry = 300ms;
+    return t;
+}
+
+struct Harness {
+    DevServer server;
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    InMemoryTokenStore tokens;
+    QNetworkAccessManager network;
+    QDateTime clock{QDate(2024, 5, 1), QTime(12, 0), Qt::UTC};
+    std::shared_ptr<GrantingCenter> center = std::make_shared<GrantingCenter>();
+    std::shared_ptr<FakeRegistrar> registrar = std::make_shared<FakeRegistrar>();
+    std::unique_ptr<Session> session;
+    int sentinels = 0;
+
+    Harness()
+    {
+        server.seedFixture();
+        PushManager::shared().setNotificationCenter(center);
+        PushManager::shared().setRegistrar(registrar);
+    }
+    ~Harness()
+    {
+        session.reset();
+        PushManager::shared().setNotificationCenter(nullptr);
+        PushManager::shared().setRegistrar(std::make_shared<NoRemoteNotifications>());
+    }
+
+    bool listen() { return server.listen(); }
+
+    // A store as the application builds it, with a token stored for `agentId` when one is given.
+    Session& make(const QString& agentId = {}, SessionTimings timings = shortTimings())
+    {
+        if (!agentId.isEmpty())
+            tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
+        session = std::make_unique<Session>(&defaults, &tokens, &network, timings, server.baseUrl(),
+                                            [this] { return clock; });
+        return *session;
+    }
+
+    // The frames the client sent of one type, in order.
+    QList<QJsonObject> frames(const QString& type) const
+    {
+        QList<QJsonObject> found;
+        for (const QByteArray& frame : server.receivedFrames()) {
+            const QJsonObject object = QJsonDocument::fromJson(frame).object();
+            if (object.value(QLatin1String("type")) == type)
+                found.append(object);
+        }
+        return found;
+    }
+
+    // Pushes the events, then waits until one more has been handled: events are handled in order.
+    bool push(const QList<QJsonObject>& events)
+    {
+        for (const QJsonObject& event : events)
+            server.pushEvent(event);
+        const QString marker = QStringLiteral("sentinel-%1").arg(++sentinels);
+        server.pushEvent({{"type", "viewers"},
+                          {"conversationId", "~sentinel"},
+                          {"agents", QJsonArray{QJsonObject{{"id", marker}, {"name", ""}}}}});
+        return QTest::qWaitFor(
+            [&] {
+                const auto viewers = session->viewers().value(QStringLiteral("~sentinel"));
+                return !viewers.isEmpty() && viewers.first().id == marker;
+            },
+            10000);
+    }
+
+    // Every client frame so far has reached the server: a marker frame sent last has arrived.
+    bool flushFrames()
+    {
+        const QString marker = QStringLiteral("flush-%1").arg(++sentinels);
+        session->socket().sendRead(marker);
+        return QTest::qWaitFor(
+            [&] {
+                for (const QJsonObject& read : frames(QStringLiteral("read")))
+                    if (read.value(QLatin1String("conversationId")) == marker)
+                        return true;
+                return false;
+            },
+            10000);
+    }
+
+    // Frames of one type, without the flush markers.
+    QList<QJsonObject> signalFrames(const QString& type) const
+    {
+        QList<QJsonObject> found = frames(type);
+        found.removeIf([](const QJsonObject& frame) {
+            return frame.value(QLatin1String("conversationId"))
+                .toString()
+                .startsWith(QLatin1String("flush-"));
+        });
+        return found;
+    }
+
+    // Identity and lists loaded for a stored token, with no socket and no push.
+    bool signedInQuietly(const QString& agentId = QString::fromLatin1(DevServer::fixtureAgentId))
+    {
+        make(agentId);
+        if (!QCoro::waitFor(session->loadIdentity()))
+            return false;
+        QCoro::waitFor(session->refreshConversations());
+        return !session->conversations().isEmpty();
+    }
+
+    // Signs in through a stored token and waits for the whole set-up and a live socket.
+    bool bootstrapSignedIn(const QString& agentId = QString::fromLatin1(DevServer::fixtureAgentId))
+    {
+        make(agentId);
+        session->bootstrap();
+        return QTest::qWaitFor([&] { return session->socketConnected() && !session->isLoadingList(); },
+                               10000) &&
+               !session->assignableAgents().isEmpty();
+    }
+};

@@ -1,0 +1,167 @@
+#include "Session2Harness.h"
+
+#include <QSignalSpy>
+
+class TestSessionPresence : public QObject {
+    Q_OBJECT
+private slots:
+    void typingSignalIsThrottled_data();
+    void typingSignalIsThrottled();
+    void conversationsAreThrottledApart();
+    void replacedTimerLeavesNewerMark_data();
+    void replacedTimerLeavesNewerMark();
+    void typingMarkLastsWhileRenewed();
+    void teammateDraftBelongsToItsAgent();
+    void clearingNothingStillNotifies();
+};
+
+void TestSessionPresence::typingSignalIsThrottled_data()
+{
+    QTest::addColumn<QList<double>>("seconds");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("one second apart") << QList<double>{0, 0.4, 0.999, 1.0}
+                                      << QStringList{"a", "ab", "abc", "abcd"} << QStringList{"a", "abcd"};
+    QTest::newRow("no trailing signal")
+        << QList<double>{0, 0.5} << QStringList{"a", "ab"} << QStringList{"a"};
+    QTest::newRow("clock set back") << QList<double>{0, -0.5, 0.5, 1.0} << QStringList{"a", "b", "c", "d"}
+                                    << QStringList{"a", "d"};
+    QTest::newRow("stop once") << QList<double>{0, 0.1, 0.2} << QStringList{"a", "", ""}
+                               << QStringList{"a", ""};
+    QTest::newRow("stop before any text") << QList<double>{0} << QStringList{""} << QStringList{};
+    QTest::newRow("text after stop goes at once")
+        << QList<double>{0, 0.1, 0.2} << QStringList{"a", "", "b"} << QStringList{"a", "", "b"};
+}
+
+void TestSessionPresence::typingSignalIsThrottled()
+{
+    QFETCH(QList<double>, seconds);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, sent);
+    Harness h;
+    QVERIFY(h.listen());
+    QVERIFY(h.bootstrapSignedIn());
+    const QDateTime start = h.clock;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        h.clock = start.addMSecs(qint64(seconds[i] * 1000));
+        h.session->sendTyping("conv-open", texts[i]);
+    }
+    QVERIFY(h.flushFrames());
+    QStringList previews;
+    for (const QJsonObject& frame : h.signalFrames("typing")) {
+        QCOMPARE(frame.value("conversationId").toString(), "conv-open");
+        previews.append(frame.value("preview").toString());
+    }
+    QCOMPARE(previews, sent);
+}
+
+void TestSessionPresence::conversationsAreThrottledApart()
+{
+    Harness h;
+    QVERIFY(h.listen());
+    QVERIFY(h.bootstrapSignedIn());
+    h.session->sendTyping("conv-open", "hello");
+    h.clock = h.clock.addMSecs(100);
+    h.session->sendTyping("conv-mine", "hi");
+    h.session->sendTyping("conv-open", "hello again");
+    QVERIFY(h.flushFrames());
+    QStringList sent;
+    for (const QJsonObject& frame : h.signalFrames("typing"))
+        sent.append(frame.value("conversationId").toString() + ":" + frame.value("preview").toString());
+    QCOMPARE(sent, (QStringList{"conv-open:hello", "conv-mine:hi"}));
+}
+
+void TestSessionPresence::replacedTimerLeavesNewerMark_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("visitor typing") << "typing";
+    QTest::newRow("visitor text") << "preview";
+    QTest::newRow("teammate draft") << "draft";
+}
+
+void TestSessionPresence::replacedTimerLeavesNewerMark()
+{
+    QFETCH(QString, kind);
+    Harness h;
+    Session& s = h.make();
+    std::function<void()> mark;
+    std::function<bool()> present;
+    std::unique_ptr<QSignalSpy> changes;
+    if (kind == "typing") {
+        mark = [&] { s.markTyping("c1"); };
+        present = [&] { return s.typingConversations().contains("c1"); };
+        changes = std::make_unique<QSignalSpy>(&s, &Session::typingConversationsChanged);
+    } else if (kind == "preview") {
+        mark = [&] { s.markPreview("c1", "hel"); };
+        present = [&] { return s.typingPreviews().contains("c1"); };
+        changes = std::make_unique<QSignalSpy>(&s, &Session::typingPreviewsChanged);
+    } else {
+        mark = [&] { s.markAgentPreview("c1", {"agent-x", "Xia", "draft"}); };
+        present = [&] { return s.agentPreviews().contains("c1"); };
+        changes = std::make_unique<QSignalSpy>(&s, &Session::agentPreviewsChanged);
+    }
+    mark();
+    mark(); // the first timer is cancelled and wakes at once
+    QTest::qWait(100);
+    QVERIFY(present());
+    QCOMPARE(changes->count(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!present(), 10000);
+    QTest::qWait(100);
+    QCOMPARE(changes->count(), 3);
+}
+
+void TestSessionPresence::typingMarkLastsWhileRenewed()
+{
+    Harness h;
+    Session& s = h.make();
+    QElapsedTimer sinceLast;
+    for (int i = 0; i < 6; ++i) {
+        s.markTyping("c1");
+        sinceLast.start();
+        QTest::qWait(300);
+        QVERIFY(s.typingConversations().contains("c1"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!s.typingConversations().contains("c1"), 10000);
+    QVERIFY(sinceLast.elapsed() >= 1500);
+}
+
+void TestSessionPresence::teammateDraftBelongsToItsAgent()
+{
+    Harness h;
+    Session& s = h.make();
+    QSignalSpy changes(&s, &Session::agentPreviewsChanged);
+    s.markAgentPreview("c1", {"agent-a", "Ann", "from Ann"});
+    s.markAgentPreview("c1", {"agent-b", "Ben", "from Ben"});
+    s.clearAgentPreview("c1", "agent-a"); // not the shown draft: no change, timer kept
+    s.clearAgentPreview("c2", "agent-b"); // no draft there
+    QCOMPARE(changes.count(), 2);
+    const Session::AgentDraft ben{"agent-b", "Ben", "from Ben"};
+    QCOMPARE(s.agentPreviews().value("c1"), ben);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.agentPreviews().contains("c1"), 10000);
+    QCOMPARE(changes.count(), 3);
+
+    s.markAgentPreview("c1", ben);
+    s.clearAgentPreview("c1", "agent-b");
+    QVERIFY(!s.agentPreviews().contains("c1"));
+    QTest::qWait(100);
+    QCOMPARE(changes.count(), 5);
+}
+
+void TestSessionPresence::clearingNothingStillNotifies()
+{
+    Harness h;
+    Session& s = h.make();
+    QSignalSpy previews(&s, &Session::typingPreviewsChanged);
+    s.clearPreview("c1");
+    QCOMPARE(previews.count(), 1);
+    QVERIFY(s.typingPreviews().isEmpty());
+
+    s.markPreview("c1", "typed");
+    s.clearPreview("c1");
+    QVERIFY(!s.typingPreviews().contains("c1"));
+    QTest::qWait(100);
+    QCOMPARE(previews.count(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestSessionPresence)
+#include "tst_session2_presence.moc"

@@ -1,0 +1,385 @@
+#include "tst_session_fixture.h"
+
+#include <QSignalSpy>
+
+class TestSessionLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refreshRequestsAndStores_data();
+    void refreshRequestsAndStores();
+    void refreshFailure_data();
+    void refreshFailure();
+    void openFailureCancelsSlowClosedList();
+    void refreshWithoutAgentDoesNothing();
+    void filterAndOrder_data();
+    void filterAndOrder();
+    void upsertKeepsPositionOrAppends();
+    void selectionSendsOneViewingFramePerChange();
+    void openSearchResult_data();
+    void openSearchResult();
+    void openFromDeepLink_data();
+    void openFromDeepLink();
+    void productLookup();
+};
+
+namespace {
+
+const QString agentId = QString::fromLatin1(DevServer::fixtureAgentId);
+const QString listPath = QStringLiteral("/v1/agent/conversations");
+
+std::optional<RecordedRequest> listRequest(const SessionFixture& f, const QString& status)
+{
+    for (const RecordedRequest& r : f.requestsTo(listPath)) {
+        if (r.queryValue(QStringLiteral("status")) == status)
+            return r;
+    }
+    return std::nullopt;
+}
+
+QList<Conversation> fetched(SessionFixture& f, const QString& token, ConversationStatus status,
+                            std::optional<QString> assignee, bool includeSnoozed)
+{
+    const APIClient client{f.server.baseUrl(), token, &f.nam};
+    return QCoro::waitFor(client.conversations(std::nullopt, status, assignee, includeSnoozed)).value();
+}
+
+constexpr auto Open = ConversationStatus::Open;
+constexpr auto Closed = ConversationStatus::Closed;
+
+} // namespace
+
+void TestSessionLists::refreshRequestsAndStores_data()
+{
+    QTest::addColumn<InboxQueue>("queue");
+    QTest::addColumn<bool>("showSnoozed");
+    QTest::addColumn<std::optional<QString>>("assignee");
+
+    QTest::newRow("all") << InboxQueue::All << false << std::optional<QString>();
+    QTest::newRow("unassigned, snoozed shown")
+        << InboxQueue::Unassigned << true << std::optional(QStringLiteral("unassigned"));
+    QTest::newRow("mine goes out as me") << InboxQueue::Mine << false << std::optional(QStringLiteral("me"));
+}
+
+void TestSessionLists::refreshRequestsAndStores()
+{
+    QFETCH(InboxQueue, queue);
+    QFETCH(bool, showSnoozed);
+    QFETCH(std::optional<QString>, assignee);
+    SessionFixture f;
+    auto session = f.signedIn();
+    session->setQueue(queue);
+    session->setShowSnoozed(showSnoozed);
+    QSignalSpy loading(session.get(), &Session::isLoadingListChanged);
+
+    QCoro::waitFor(session->refreshConversations());
+
+    const std::optional<RecordedRequest> open = listRequest(f, QStringLiteral("open"));
+    const std::optional<RecordedRequest> closed = listRequest(f, QStringLiteral("closed"));
+    QVERIFY(open && closed);
+    QCOMPARE(f.requestsTo(listPath).size(), 2);
+    for (const RecordedRequest& r : {*open, *closed}) {
+        QCOMPARE(r.queryValue(QStringLiteral("assignee")), assignee);
+        QVERIFY(!r.queryValue(QStringLiteral("productId")));
+    }
+    QCOMPARE(open->queryValue(QStringLiteral("includeSnoozed")),
+             showSnoozed ? std::optional(QStringLiteral("true")) : std::nullopt);
+    QCOMPARE(closed->queryValue(QStringLiteral("includeSnoozed")), std::optional(QStringLiteral("true")));
+
+    const QString token = *session->token();
+    QList<Conversation> expected = fetched(f, token, Open, assignee, showSnoozed);
+    expected += fetched(f, token, Closed, assignee, true);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(idsOf(session->conversations()), idsOf(expected));
+    QCOMPARE(session->conversations(), expected);
+    QCOMPARE(loading.size(), 2);
+    QVERIFY(!session->isLoadingList());
+    QVERIFY(!session->banner());
+}
+
+void TestSessionLists::refreshFailure_data()
+{
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<bool>("closedFails");
+    QTest::addColumn<QString>("banner");
+
+    QTest::newRow("open list fails") << true << false << QStringLiteral("open down");
+    QTest::newRow("closed list fails") << false << true << QStringLiteral("closed down");
+    QTest::newRow("both fail: the open list's error") << true << true << QStringLiteral("open down");
+}
+
+void TestSessionLists::refreshFailure()
+{
+    QFETCH(bool, openFails);
+    QFETCH(bool, closedFails);
+    QFETCH(QString, banner);
+    SessionFixture f;
+    auto session = f.signedIn();
+    const Conversation held = conversation("held", Open);
+    session->upsert(held);
+    QHash<QString, ScriptedReply> replies;
+    if (openFails)
+        replies.insert(QStringLiteral("open"), failing(500, QStringLiteral("open down")));
+    if (closedFails)
+        replies.insert(QStringLiteral("closed"), failing(403, QStringLiteral("closed down")));
+    f.scriptListsByStatus(replies);
+    QSignalSpy banners(session.get(), &Session::bannerChanged);
+    QSignalSpy lists(session.get(), &Session::conversationsChanged);
+
+    QCoro::waitFor(session->refreshConversations());
+
+    QCOMPARE(session->banner(), banner);
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(lists.size(), 0);
+    QCOMPARE(session->conversations(), QList<Conversation>{held});
+    QVERIFY(!session->isLoadingList());
+}
+
+void TestSessionLists::openFailureCancelsSlowClosedList()
+{
+    SessionFixture f;
+    auto session = f.signedIn();
+    ScriptedReply slowClosed;
+    slowClosed.body = R"({"conversations":[]})";
+    slowClosed.delayMs = 60000;
+    f.scriptListsByStatus({{QStringLiteral("open"), failing(500, QStringLiteral("open down"))},
+                           {QStringLiteral("closed"), slowClosed}});
+
+    session->refreshConversations();
+    QVERIFY(session->isLoadingList());
+    // Ends long before the closed list would have answered, without storing anything.
+    QTRY_VERIFY_WITH_TIMEOUT(!session->isLoadingList(), 20000);
+    QCOMPARE(session->banner(), QStringLiteral("open down"));
+    QVERIFY(session->conversations().isEmpty());
+}
+
+void TestSessionLists::refreshWithoutAgentDoesNothing()
+{
+    SessionFixture f;
+    f.tokens.values.insert(QStringLiteral("agentToken"), f.server.tokenFor(agentId));
+    auto session = f.make();
+    QSignalSpy loading(session.get(), &Session::isLoadingListChanged);
+
+    QCoro::waitFor(session->refreshConversations());
+
+    QCOMPARE(loading.size(), 0);
+    QVERIFY(f.server.requests().isEmpty());
+    QVERIFY(!session->banner());
+    session->upsert(conversation("mine", Open, "prod-a", agentId));
+    session->setQueue(InboxQueue::Mine);
+    QVERIFY(session->filteredConversations().isEmpty());
+}
+
+void TestSessionLists::filterAndOrder_data()
+{
+    QTest::addColumn<QList<Conversation>>("conversations");
+    QTest::addColumn<ConversationStatus>("status");
+    QTest::addColumn<std::optional<QString>>("product");
+    QTest::addColumn<InboxQueue>("queue");
+    QTest::addColumn<bool>("showSnoozed");
+    QTest::addColumn<QList<QString>>("listed");
+
+    const std::optional<QString> all;
+    const QList<Conversation> snoozing{conversation("future", Open, "prod-a", {}, 3600, 10),
+                                       conversation("past", Open, "prod-a", {}, -3600, 20),
+                                       conversation("closedFuture", Closed, "prod-a", {}, 3600, 30)};
+    QTest::newRow("snoozed into the future is hidden")
+        << snoozing << Open << all << InboxQueue::All << false << QList<QString>{"past"};
+    QTest::newRow("showSnoozed lists it")
+        << snoozing << Open << all << InboxQueue::All << true << QList<QString>{"future", "past"};
+    QTest::newRow("closed ignores the snooze")
+        << snoozing << Closed << all << InboxQueue::All << false << QList<QString>{"closedFuture"};
+
+    const QList<Conversation> mixed{conversation("a-free", Open, "prod-a"),
+                                    conversation("a-mine", Open, "prod-a", agentId),
+                                    conversation("b-other", Open, "prod-b", QStringLiteral("agent-admin")),
+                                    conversation("b-closed", Closed, "prod-b")};
+    QTest::newRow("product") << mixed << Open << std::optional(QStringLiteral("prod-b")) << InboxQueue::All
+                             << false << QList<QString>{"b-other"};
+    QTest::newRow("unassigned") << mixed << Open << all << InboxQueue::Unassigned << false
+                                << QList<QString>{"a-free"};
+    QTest::newRow("mine") << mixed << Open << all << InboxQueue::Mine << false << QList<QString>{"a-mine"};
+
+    const QList<Conversation> timed{conversation("undated1", Open),
+                                    conversation("old", Open, "prod-a", {}, {}, 500),
+                                    conversation("tieFirst", Open, "prod-a", {}, {}, 100),
+                                    conversation("undated2", Open),
+                                    conversation("new", Open, "prod-a", {}, {}, 1),
+                                    conversation("tieSecond", Open, "prod-a", {}, {}, 100)};
+    QTest::newRow("newest first, ties stable, undated last in order")
+        << timed << Open << all << InboxQueue::All << false
+        << QList<QString>{"new", "tieFirst", "tieSecond", "old", "undated1", "undated2"};
+}
+
+void TestSessionLists::filterAndOrder()
+{
+    QFETCH(QList<Conversation>, conversations);
+    QFETCH(ConversationStatus, status);
+    QFETCH(std::optional<QString>, product);
+    QFETCH(InboxQueue, queue);
+    QFETCH(bool, showSnoozed);
+    QFETCH(QList<QString>, listed);
+    SessionFixture f;
+    auto session = f.signedIn();
+    for (const Conversation& c : conversations)
+        session->upsert(c);
+    session->setStatusFilter(status);
+    session->setProductFilter(product);
+    session->setQueue(queue);
+    session->setShowSnoozed(showSnoozed);
+
+    QCOMPARE(idsOf(session->filteredConversations()), listed);
+}
+
+void TestSessionLists::upsertKeepsPositionOrAppends()
+{
+    SessionFixture f;
+    auto session = f.signedIn();
+    QCoro::waitFor(session->refreshConversations());
+    const QList<QString> before = idsOf(session->conversations());
+    QVERIFY(before.size() >= 3);
+    QSignalSpy changed(session.get(), &Session::conversationsChanged);
+
+    Conversation moved = session->conversations().at(1);
+    moved.status = moved.status == Open ? Closed : Open;
+    session->upsert(moved);
+    session->upsert(conversation("new", Open));
+
+    QCOMPARE(idsOf(session->conversations()), before + QList<QString>{"new"});
+    QCOMPARE(session->conversations().at(1), moved);
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestSessionLists::selectionSendsOneViewingFramePerChange()
+{
+    SessionFixture f;
+    auto session = f.signedIn();
+    session->socket().connect(f.server.baseUrl(), *session->token());
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.socketCount(), 1, 20000);
+    QSignalSpy changed(session.get(), &Session::selectedConversationIdChanged);
+
+    session->setSelectedConversationId(QStringLiteral("conv-open"));
+    session->setSelectedConversationId(QStringLiteral("conv-open"));
+    session->setSelectedConversationId(std::nullopt);
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.receivedFrames().size(), 2, 20000);
+    const QList<QByteArray> frames = f.server.receivedFrames();
+    QCOMPARE(QJsonDocument::fromJson(frames[0]).object(),
+             (QJsonObject{{"type", "viewing"}, {"conversationId", "conv-open"}}));
+    QCOMPARE(QJsonDocument::fromJson(frames[1]).object(),
+             (QJsonObject{{"type", "viewing"}, {"conversationId", QJsonValue::Null}}));
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestSessionLists::openSearchResult_data()
+{
+    QTest::addColumn<Conversation>("hit");
+    QTest::addColumn<ConversationStatus>("status");
+    QTest::addColumn<std::optional<QString>>("product");
+    QTest::addColumn<InboxQueue>("queue");
+    QTest::addColumn<ConversationStatus>("statusAfter");
+    QTest::addColumn<std::optional<QString>>("productAfter");
+    QTest::addColumn<InboxQueue>("queueAfter");
+    QTest::addColumn<bool>("listed");
+
+    const std::optional<QString> all;
+    const std::optional<QString> prodA = QStringLiteral("prod-a");
+    QTest::newRow("closed hit switches the status")
+        << conversation("c", Closed) << Open << all << InboxQueue::All << Closed << all << InboxQueue::All
+        << true;
+    QTest::newRow("another product clears the product filter")
+        << conversation("c", Open, "prod-b") << Open << prodA << InboxQueue::All << Open << all
+        << InboxQueue::All << true;
+    QTest::newRow("the same product keeps it") << conversation("c", Open, "prod-a") << Open << prodA
+                                               << InboxQueue::All << Open << prodA << InboxQueue::All << true;
+    QTest::newRow("outside the queue: back to all")
+        << conversation("c", Open, "prod-a", QStringLiteral("agent-admin")) << Open << all << InboxQueue::Mine
+        << Open << all << InboxQueue::All << true;
+    QTest::newRow("inside the queue: kept")
+        << conversation("c", Open) << Open << all << InboxQueue::Unassigned << Open << all
+        << InboxQueue::Unassigned << true;
+    QTest::newRow("snoozed hit is selected, not listed")
+        << conversation("c", Open, "prod-a", {}, 3600) << Open << all << InboxQueue::All << Open << all
+        << InboxQueue::All << false;
+}
+
+void TestSessionLists::openSearchResult()
+{
+    QFETCH(Conversation, hit);
+    QFETCH(ConversationStatus, status);
+    QFETCH(std::optional<QString>, product);
+    QFETCH(InboxQueue, queue);
+    QFETCH(ConversationStatus, statusAfter);
+    QFETCH(std::optional<QString>, productAfter);
+    QFETCH(InboxQueue, queueAfter);
+    QFETCH(bool, listed);
+    SessionFixture f;
+    auto session = f.signedIn();
+    session->upsert(conversation("other", Open));
+    session->setStatusFilter(status);
+    session->setProductFilter(product);
+    session->setQueue(queue);
+    session->setSearchText(QStringLiteral("Carla"));
+    QVERIFY(session->isSearching());
+
+    SearchResult result;
+    result.conversation = hit;
+    result.snippet = QStringLiteral("Carla");
+    session->openSearchResult(result);
+
+    QCOMPARE(session->conversations().last(), hit);
+    QCOMPARE(session->statusFilter(), statusAfter);
+    QCOMPARE(session->productFilter(), productAfter);
+    QCOMPARE(session->queue(), queueAfter);
+    QVERIFY(!session->showSnoozed());
+    QCOMPARE(session->selectedConversationId(), hit.id);
+    QCOMPARE(idsOf(session->filteredConversations()).contains(hit.id), listed);
+    QCOMPARE(session->searchText(), QString());
+    QVERIFY(session->searchResults().isEmpty());
+    QVERIFY(!session->isSearching());
+}
+
+void TestSessionLists::openFromDeepLink_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<ConversationStatus>("statusAfter");
+    QTest::addColumn<std::optional<QString>>("productAfter");
+
+    QTest::newRow("loaded: filters follow it")
+        << QStringLiteral("closed-b") << Closed << std::optional<QString>();
+    QTest::newRow("not loaded: only selected")
+        << QStringLiteral("unknown") << Open << std::optional(QStringLiteral("prod-a"));
+}
+
+void TestSessionLists::openFromDeepLink()
+{
+    QFETCH(QString, id);
+    QFETCH(ConversationStatus, statusAfter);
+    QFETCH(std::optional<QString>, productAfter);
+    SessionFixture f;
+    auto session = f.signedIn();
+    session->upsert(conversation("closed-b", Closed, "prod-b"));
+    session->setProductFilter(QStringLiteral("prod-a"));
+    session->setSearchText(QStringLiteral("Carla"));
+
+    session->openFromDeepLink(id);
+
+    QCOMPARE(session->selectedConversationId(), id);
+    QCOMPARE(session->statusFilter(), statusAfter);
+    QCOMPARE(session->productFilter(), productAfter);
+    QCOMPARE(session->conversations().size(), 1);
+    QCOMPARE(session->searchText(), QStringLiteral("Carla"));
+    QVERIFY(f.server.requests().isEmpty());
+}
+
+void TestSessionLists::productLookup()
+{
+    SessionFixture f;
+    auto session = f.signedIn();
+    QCOMPARE(session->product(QStringLiteral("prod-b"))->id, QStringLiteral("prod-b"));
+    QVERIFY(!session->product(QStringLiteral("PROD-B")));
+    QVERIFY(!session->product(QString()));
+}
+
+QTEST_GUILESS_MAIN(TestSessionLists)
+#include "tst_session_lists.moc"

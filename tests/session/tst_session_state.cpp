@@ -1,0 +1,247 @@
+#include "tst_session_fixture.h"
+
+#include "model/JsonWrite.h"
+
+#include <QElapsedTimer>
+#include <QMetaProperty>
+#include <QSignalSpy>
+
+class TestSessionState : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeValueWrites_data();
+    void wholeValueWrites();
+    void inPlaceChangeAlwaysNotifies();
+    void newerBannerReplacesAndRestartsDelay();
+    void sameBannerAgainRestartsDelaySilently();
+    void construction_data();
+    void construction();
+    void cacheRoundTripDropsFractionalSeconds();
+    void isAdmin_data();
+    void isAdmin();
+    void inboxQueueRawText_data();
+    void inboxQueueRawText();
+};
+
+// Writes through the property system, so each row also checks the property's wiring.
+void TestSessionState::wholeValueWrites_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("initial");
+    QTest::addColumn<QVariant>("other");
+
+    const auto optionalText = [](std::optional<QString> text) { return QVariant::fromValue(text); };
+    QTest::newRow("queue") << QByteArray("queue") << QVariant::fromValue(InboxQueue::All)
+                           << QVariant::fromValue(InboxQueue::Mine);
+    QTest::newRow("statusFilter") << QByteArray("statusFilter")
+                                  << QVariant::fromValue(ConversationStatus::Open)
+                                  << QVariant::fromValue(ConversationStatus::Closed);
+    QTest::newRow("productFilter") << QByteArray("productFilter") << optionalText(std::nullopt)
+                                   << optionalText(QStringLiteral("prod-a"));
+    QTest::newRow("showSnoozed") << QByteArray("showSnoozed") << QVariant(false) << QVariant(true);
+    QTest::newRow("showVisitorPanel") << QByteArray("showVisitorPanel") << QVariant(false) << QVariant(true);
+    QTest::newRow("selectedConversationId")
+        << QByteArray("selectedConversationId") << optionalText(std::nullopt)
+        << optionalText(QStringLiteral("c1"));
+    QTest::newRow("searchText") << QByteArray("searchText") << QVariant(QString())
+                                << QVariant(QStringLiteral("x"));
+}
+
+void TestSessionState::wholeValueWrites()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, initial);
+    QFETCH(QVariant, other);
+    SessionFixture f;
+    auto session = f.make();
+    const QMetaProperty meta =
+        session->metaObject()->property(session->metaObject()->indexOfProperty(property));
+    QVERIFY(meta.isWritable());
+    QSignalSpy changed(session.get(), meta.notifySignal());
+
+    QCOMPARE(meta.read(session.get()), initial);
+    QVERIFY(meta.write(session.get(), initial));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(meta.write(session.get(), other));
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(meta.write(session.get(), other));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(meta.read(session.get()), other);
+}
+
+void TestSessionState::inPlaceChangeAlwaysNotifies()
+{
+    SessionFixture f;
+    auto session = f.make();
+    QSignalSpy changed(session.get(), &Session::conversationsChanged);
+    const Conversation c1 = conversation("c1", ConversationStatus::Open);
+
+    session->upsert(c1);
+    session->upsert(c1);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(session->conversations().size(), 1);
+}
+
+void TestSessionState::newerBannerReplacesAndRestartsDelay()
+{
+    SessionFixture f;
+    const auto dismiss = f.timings.bannerDismiss;
+    auto session = f.make();
+    QSignalSpy changed(session.get(), &Session::bannerChanged);
+
+    session->showBanner(QStringLiteral("first"));
+    QTest::qWait(int(dismiss.count() / 2));
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    session->showBanner(QStringLiteral("second"));
+    QCOMPARE(session->banner(), QStringLiteral("second"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!session->banner(), 10000);
+    // The first banner's dismissal would have fired half a delay after the second was shown.
+    QVERIFY(sinceSecond.elapsed() >= dismiss.count());
+    QCOMPARE(changed.size(), 3);
+}
+
+void TestSessionState::sameBannerAgainRestartsDelaySilently()
+{
+    SessionFixture f;
+    const auto dismiss = f.timings.bannerDismiss;
+    auto session = f.make();
+    QSignalSpy changed(session.get(), &Session::bannerChanged);
+
+    session->showBanner(QStringLiteral("same"));
+    QTest::qWait(int(dismiss.count() * 3 / 4));
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    session->showBanner(QStringLiteral("same"));
+    QCOMPARE(changed.size(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!session->banner(), 10000);
+    QVERIFY(sinceSecond.elapsed() >= dismiss.count());
+    QCOMPARE(changed.size(), 2);
+}
+
+namespace {
+
+QByteArray identityJson(const QString& productsJson,
+                        const QString& createdAt = QStringLiteral("2024-05-01T10:20:30Z"))
+{
+    return QStringLiteral(R"({"agent":{"_id":"a1","name":"Bo","email":"bo@example.com","role":"agent",)"
+                          R"("mutedConversationIds":["c9"]},"products":%1,"extra":1})")
+        .arg(productsJson.arg(createdAt))
+        .toUtf8();
+}
+
+const QString oneProduct = QStringLiteral(R"([{"_id":"p1","name":"Shop","slug":"shop","createdAt":"%1"}])");
+
+} // namespace
+
+void TestSessionState::construction_data()
+{
+    QTest::addColumn<bool>("hasToken");
+    QTest::addColumn<QVariant>("cache");
+    QTest::addColumn<bool>("restored");
+
+    const QVariant valid(identityJson(oneProduct));
+    QTest::newRow("token and cache") << true << valid << true;
+    QTest::newRow("cache without token") << false << valid << false;
+    QTest::newRow("token without cache") << true << QVariant() << false;
+    QTest::newRow("one malformed product")
+        << true
+        << QVariant(identityJson(QStringLiteral(R"([{"_id":"p1","name":"Shop","slug":"shop"},{"_id":2}])")))
+        << false;
+    QTest::newRow("no products member")
+        << true << QVariant(QByteArray(R"({"agent":{"_id":"a1","name":"Bo","role":"agent"}})")) << false;
+    QTest::newRow("stored as text, not bytes")
+        << true << QVariant(QString::fromUtf8(identityJson(oneProduct))) << false;
+    QTest::newRow("not JSON") << true << QVariant(QByteArray("{\"agent\":")) << false;
+}
+
+void TestSessionState::construction()
+{
+    QFETCH(bool, hasToken);
+    QFETCH(QVariant, cache);
+    QFETCH(bool, restored);
+    SessionFixture f;
+    if (hasToken)
+        f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
+    if (cache.isValid())
+        f.settings.setValue(QStringLiteral("cachedIdentity"), cache);
+
+    auto session = f.make();
+
+    QCOMPARE(session->token(), hasToken ? std::optional(QStringLiteral("tok")) : std::nullopt);
+    QCOMPARE(session->agent().has_value(), restored);
+    QCOMPARE(session->products().size(), restored ? 1 : 0);
+    if (restored) {
+        QCOMPARE(session->agent()->id, QStringLiteral("a1"));
+        QCOMPARE(session->agent()->mutedConversationIds, QList<QString>{QStringLiteral("c9")});
+        QCOMPARE(session->products().first().id, QStringLiteral("p1"));
+    }
+    // Whatever was stored stays stored, and nothing went to the server or the socket.
+    QCOMPARE(f.settings.value(QStringLiteral("cachedIdentity")), cache);
+    QVERIFY(f.server.requests().isEmpty());
+    QCOMPARE(session->socket().state(), SocketClient::State::Idle);
+    QVERIFY(!session->banner());
+}
+
+void TestSessionState::cacheRoundTripDropsFractionalSeconds()
+{
+    SessionFixture f;
+    f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
+    f.settings.setValue(QStringLiteral("cachedIdentity"),
+                        identityJson(oneProduct, QStringLiteral("2024-05-01T10:20:30.456Z")));
+    auto first = f.make();
+    QCOMPARE(first->products().first().createdAt->time().msec(), 456);
+
+    first->cacheIdentity();
+    const QByteArray stored = f.settings.value(QStringLiteral("cachedIdentity")).toByteArray();
+    QVERIFY(stored.contains("\"2024-05-01T10:20:30Z\""));
+
+    auto second = f.make();
+    QCOMPARE(second->agent(), first->agent());
+    QCOMPARE(second->products().first().createdAt, QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC));
+}
+
+void TestSessionState::isAdmin_data()
+{
+    QTest::addColumn<QString>("agentId");
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("no agent") << QString() << false;
+    QTest::newRow("agent") << QString::fromLatin1(DevServer::fixtureAgentId) << false;
+    QTest::newRow("admin") << QString::fromLatin1(DevServer::fixtureAdminId) << true;
+}
+
+void TestSessionState::isAdmin()
+{
+    QFETCH(QString, agentId);
+    QFETCH(bool, admin);
+    SessionFixture f;
+    auto session = agentId.isEmpty() ? f.make() : f.signedIn(agentId);
+    QCOMPARE(session->isAdmin(), admin);
+}
+
+void TestSessionState::inboxQueueRawText_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<std::optional<InboxQueue>>("queue");
+    QTest::newRow("all") << QStringLiteral("all") << std::optional(InboxQueue::All);
+    QTest::newRow("unassigned") << QStringLiteral("unassigned") << std::optional(InboxQueue::Unassigned);
+    QTest::newRow("mine") << QStringLiteral("mine") << std::optional(InboxQueue::Mine);
+    QTest::newRow("letter case") << QStringLiteral("Mine") << std::optional<InboxQueue>();
+    QTest::newRow("empty") << QString() << std::optional<InboxQueue>();
+    QTest::newRow("the request's own value") << QStringLiteral("me") << std::optional<InboxQueue>();
+}
+
+void TestSessionState::inboxQueueRawText()
+{
+    QFETCH(QString, raw);
+    QFETCH(std::optional<InboxQueue>, queue);
+    QCOMPARE(fromRawValue<InboxQueue>(raw), queue);
+    if (queue)
+        QCOMPARE(rawValue(*queue), raw);
+}
+
+QTEST_GUILESS_MAIN(TestSessionState)
+#include "tst_session_state.moc"
