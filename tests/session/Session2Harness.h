@@ -105,6 +105,14 @@ struct Harness {
         return *session;
     }
 
+    std::optional<Conversation> listed(const QString& id) const
+    {
+        for (const Conversation& conversation : session->conversations())
+            if (conversation.id == id)
+                return conversation;
+        return std::nullopt;
+    }
+
     // The frames the client sent of one type, in order.
     QList<QJsonObject> frames(const QString& type) const
     {

@@ -79,9 +79,8 @@ void TestSessionMessages::sendPostsTrimmedBody()
     Harness h;
     QVERIFY(h.listen());
     QVERIFY(h.signedInQuietly());
-    Session& s = h.session.get()[0];
-    const auto previewBefore = s.conversations().first().lastMessagePreview;
-    QCOMPARE(s.conversations().first().id, "conv-open");
+    Session& s = *h.session;
+    const auto previewBefore = h.listed("conv-open")->lastMessagePreview;
     h.server.clearRequests();
     QSignalSpy banner(&s, &Session::bannerChanged);
 
@@ -101,7 +100,7 @@ void TestSessionMessages::sendPostsTrimmedBody()
     const QList<Message> listed = s.messages().value("conv-open");
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.last().body, sent.value("body").toString());
-    QCOMPARE(s.conversations().first().lastMessagePreview, previewBefore);
+    QCOMPARE(h.listed("conv-open")->lastMessagePreview, previewBefore);
 
     QCoro::waitFor(s.loadConversation("conv-open"));
     QCOMPARE(s.messages().value("conv-open").size(), h.server.messages("conv-open").size());
@@ -153,7 +152,7 @@ void TestSessionMessages::sendAndEchoListOnce()
     }
     QCOMPARE(countOf(s.messages().value("conv-open"), "m-sent"), 1);
     QCOMPARE(s.messages().value("conv-open").size(), 1);
-    QCOMPARE(s.conversations().first().lastMessagePreview, std::optional<QString>("On it"));
+    QCOMPARE(h.listed("conv-open")->lastMessagePreview, std::optional<QString>("On it"));
 }
 
 void TestSessionMessages::appendEndsStalePresence_data()
