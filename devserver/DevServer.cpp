@@ -258,6 +258,11 @@ QString DevServer::tokenFor(const QString& agentId)
     return d->store.tokenFor(agentId);
 }
 
+void DevServer::setToken(const QString& token, const QString& agentId)
+{
+    d->store.setToken(token, agentId);
+}
+
 void DevServer::revokeTokens(const QString& agentId)
 {
     d->store.revokeTokens(agentId);

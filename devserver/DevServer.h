@@ -42,8 +42,10 @@ struct ScriptedReply {
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     DevHeaders headers;                          // extra response headers
     int delayMs = 0;                             // answer (or hang up) after this long
-    bool hangUp = false;                         // close the connection instead of answering
-    int times = -1;                              // requests it answers before it is spent; -1: until cleared
+    // Close the connection instead of answering. Qt's HTTP client resends a request whose
+    // connection closed before any answer once, so give a hang-up more than one use.
+    bool hangUp = false;
+    int times = -1; // requests it answers before it is spent; -1: until cleared
 };
 
 // One request as it arrived.
@@ -86,6 +88,8 @@ public:
     void addAgent(const DevAgent& agent);
     std::optional<DevAgent> agent(const QString& id) const;
     QList<DevAgent> agents() const;
+    // Records are kept as QJsonObject, so replies list members in key order; a test that needs
+    // another member order (custom data) scripts the reply body.
     void addProduct(const QJsonObject& product); // a wire record with "_id"
     QList<QJsonObject> products() const;
     void addConversation(const QJsonObject& conversation); // a wire record with "_id"
@@ -108,6 +112,7 @@ public:
 
     // A bearer token for the agent (the same one on every call); login issues the same token.
     QString tokenFor(const QString& agentId);
+    void setToken(const QString& token, const QString& agentId); // a token of the test's choosing
     void revokeTokens(const QString& agentId);
 
     // Two products, an admin and an agent with known passwords, and a handful of conversations
@@ -127,6 +132,7 @@ public:
     void setReplyDelay(int ms);
 
     // --- recording ---
+    // Every request in arrival order, socket handshakes included (path "/ws").
     QList<RecordedRequest> requests() const;
     std::optional<RecordedRequest> lastRequest() const;
     void clearRequests();
@@ -137,7 +143,9 @@ public:
     void pushEvent(const QJsonObject& event); // compact JSON text frame
     void dropSockets();                       // abort every socket connection, no close frame
     void closeSockets();                      // close every socket with a normal close frame
-    void setAcceptSockets(bool accept);       // false: new upgrades are refused with 503
+    // false: new upgrades are refused with 503 (an unknown token gets 401, another path 404);
+    // a script for "/ws" answers the handshake with its status instead, or hangs up.
+    void setAcceptSockets(bool accept);
     int socketCount() const;
     int socketConnectionsTotal() const;       // upgrades accepted since start
     QList<QByteArray> receivedFrames() const; // texts (and binary payloads) clients sent, in order

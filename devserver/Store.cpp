@@ -125,20 +125,20 @@ QJsonObject Store::appendMessage(QJsonObject message)
 
 QString Store::tokenFor(const QString& agentId)
 {
-    for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it) {
-        if (it.value() == agentId)
-            return it.key();
-    }
+    if (const auto it = m_issued.constFind(agentId); it != m_issued.cend())
+        return it.value();
     QByteArray raw(24, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), raw.size() / 4);
     const QString token = QString::fromLatin1(raw.toHex());
     m_tokens.insert(token, agentId);
+    m_issued.insert(agentId, token);
     return token;
 }
 
 void Store::revokeTokens(const QString& agentId)
 {
     m_tokens.removeIf([&](const auto& entry) { return entry.value() == agentId; });
+    m_issued.remove(agentId);
 }
 
 QString Store::agentIdForToken(const QString& token) const

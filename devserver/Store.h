@@ -38,6 +38,7 @@ public:
     QJsonObject appendMessage(QJsonObject message);
 
     QString tokenFor(const QString& agentId);
+    void setToken(const QString& token, const QString& agentId) { m_tokens.insert(token, agentId); }
     void revokeTokens(const QString& agentId);
     QString agentIdForToken(const QString& token) const;
 
@@ -46,6 +47,7 @@ public:
 
 private:
     QHash<QString, QString> m_tokens; // token -> agent id
+    QHash<QString, QString> m_issued; // agent id -> the token login hands out
     quint64 m_nextId = 1;
 };
 

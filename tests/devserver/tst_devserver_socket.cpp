@@ -41,19 +41,23 @@ private slots:
         QTest::addColumn<bool>("acceptSockets");
         QTest::addColumn<int>("scriptedStatus"); // 0: none
         QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("knownToken");
 
+        // query, path, accepting, scripted status, accepted, token known
         QTest::newRow("valid token") << "token=AGENT"
-                                     << "/ws" << true << 0 << true;
+                                     << "/ws" << true << 0 << true << true;
+        QTest::newRow("token with reserved characters") << "token=a%2Bb%26c%3D"
+                                                        << "/ws" << true << 0 << true << true;
         QTest::newRow("unknown token") << "token=nope"
-                                       << "/ws" << true << 0 << false;
+                                       << "/ws" << true << 0 << false << false;
         QTest::newRow("no token") << ""
-                                  << "/ws" << true << 0 << false;
+                                  << "/ws" << true << 0 << false << false;
         QTest::newRow("other path") << "token=AGENT"
-                                    << "/socket" << true << 0 << false;
+                                    << "/socket" << true << 0 << false << true;
         QTest::newRow("not accepting") << "token=AGENT"
-                                       << "/ws" << false << 0 << false;
+                                       << "/ws" << false << 0 << false << true;
         QTest::newRow("scripted refusal") << "token=AGENT"
-                                          << "/ws" << true << 500 << false;
+                                          << "/ws" << true << 500 << false << true;
     }
 
     void checksTheUpgrade()
@@ -63,7 +67,9 @@ private slots:
         QFETCH(bool, acceptSockets);
         QFETCH(int, scriptedStatus);
         QFETCH(bool, accepted);
+        QFETCH(bool, knownToken);
 
+        server->setToken("a+b&c=", DevServer::fixtureAgentId);
         server->setAcceptSockets(acceptSockets);
         if (scriptedStatus) {
             ScriptedReply refusal;
@@ -88,7 +94,7 @@ private slots:
         }
         const RecordedRequest handshake = server->requests().value(0);
         QCOMPARE(handshake.path, path);
-        QCOMPARE(handshake.agentId.isEmpty(), !query.contains("AGENT"));
+        QCOMPARE(handshake.agentId.isEmpty(), !knownToken);
     }
 
     void framesTravelBothWays()
