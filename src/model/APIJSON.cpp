@@ -1,5 +1,6 @@
 #include "model/APIJSON.h"
 
+#include "model/TextInterner.h"
 #include "model/Timestamp.h"
 
 #include <QJsonArray>
@@ -83,8 +84,10 @@ std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, 
         error = DecodeError{
             QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code))),
             QString()};
-    else
+    else {
+        const TextInterner::Scope sharing(std::size_t(utf8json.size()));
         error = read(root, out);
+    }
     if (outer)
         busy = false;
     return error;

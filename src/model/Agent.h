@@ -10,13 +10,13 @@
 
 // An agent account: the signed-in agent, a teammate, or an account an admin manages.
 struct Agent {
-    QString id;
-    QString name;
-    QString email; // absent or null on the wire reads as the empty text
+    QString id{};
+    QString name{};
+    QString email{}; // absent or null on the wire reads as the empty text
     AgentRole role = AgentRole::Agent;
-    std::optional<QList<QString>> productIds;
-    std::optional<NotifyMode> notifyMode; // lenient: anything unreadable is absent
-    std::optional<QList<QString>> mutedConversationIds;
+    std::optional<QList<QString>> productIds{};
+    std::optional<NotifyMode> notifyMode{}; // lenient: anything unreadable is absent
+    std::optional<QList<QString>> mutedConversationIds{};
 };
 
 bool operator==(const Agent& a, const Agent& b);

@@ -9,11 +9,11 @@
 
 // A saved reply, found by typing "/" and its shortcut.
 struct CannedResponse {
-    QString id;
-    std::optional<QString> productId; // absent: applies to all products
-    QString shortcut;
-    QString body;
-    std::optional<QDateTime> createdAt;
+    QString id{};
+    std::optional<QString> productId{}; // absent: applies to all products
+    QString shortcut{};
+    QString body{};
+    std::optional<QDateTime> createdAt{};
 };
 
 bool operator==(const CannedResponse& a, const CannedResponse& b);

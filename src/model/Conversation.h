@@ -11,26 +11,26 @@
 
 struct Rating {
     qint64 score = 0;
-    std::optional<QString> comment;
+    std::optional<QString> comment{};
 };
 
 // Its core (id, product, visitor name and e-mail, status) must read or the conversation is refused.
 struct Conversation {
-    QString id;
-    QString productId;
-    Visitor visitor;
+    QString id{};
+    QString productId{};
+    Visitor visitor{};
     ConversationStatus status = ConversationStatus::Open;
-    std::optional<QString> assigneeId;
-    std::optional<QDateTime> assignedAt;
-    std::optional<QDateTime> snoozedUntil;
-    std::optional<QDateTime> lastMessageAt;
-    std::optional<QString> lastMessagePreview;
-    std::optional<qint64> visitorUnread;
-    std::optional<qint64> agentUnread;
-    std::optional<QDateTime> visitorLastReadAt;
-    std::optional<QDateTime> agentLastReadAt;
-    std::optional<Rating> rating;
-    std::optional<QDateTime> createdAt;
+    std::optional<QString> assigneeId{};
+    std::optional<QDateTime> assignedAt{};
+    std::optional<QDateTime> snoozedUntil{};
+    std::optional<QDateTime> lastMessageAt{};
+    std::optional<QString> lastMessagePreview{};
+    std::optional<qint64> visitorUnread{};
+    std::optional<qint64> agentUnread{};
+    std::optional<QDateTime> visitorLastReadAt{};
+    std::optional<QDateTime> agentLastReadAt{};
+    std::optional<Rating> rating{};
+    std::optional<QDateTime> createdAt{};
 };
 
 bool operator==(const Rating& a, const Rating& b);

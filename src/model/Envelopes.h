@@ -15,50 +15,50 @@
 #include <QString>
 
 struct LoginResponse {
-    QString token;
-    Agent agent;
+    QString token{};
+    Agent agent{};
 };
 
 struct MeResponse {
-    Agent agent;
-    QList<Product> products;
+    Agent agent{};
+    QList<Product> products{};
 };
 
 struct ConversationsResponse {
-    QList<Conversation> conversations;
+    QList<Conversation> conversations{};
 };
 
 struct ConversationDetailResponse {
-    Conversation conversation;
-    QList<Message> messages;
+    Conversation conversation{};
+    QList<Message> messages{};
 };
 
 struct ConversationResponse {
-    Conversation conversation;
+    Conversation conversation{};
 };
 
 struct MessageResponse {
-    Message message;
+    Message message{};
 };
 
 struct SearchResponse {
-    QList<SearchResult> results;
+    QList<SearchResult> results{};
 };
 
 struct ProductsResponse {
-    QList<Product> products;
+    QList<Product> products{};
 };
 
 struct AgentsResponse {
-    QList<Agent> agents;
+    QList<Agent> agents{};
 };
 
 struct AgentResponse {
-    Agent agent;
+    Agent agent{};
 };
 
 struct CannedResponsesResponse {
-    QList<CannedResponse> canned;
+    QList<CannedResponse> canned{};
 };
 
 template <> struct JsonReader<LoginResponse> {

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <simdjson.h>
 
@@ -29,10 +30,8 @@ DecodeError nullMember();
 DecodeError atMember(DecodeError error, std::string_view key);
 DecodeError atIndex(DecodeError error, std::size_t index);
 
-inline QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
+// Equal texts of one document share one QString.
+QString text(std::string_view utf8);
 
 template <class T> Decoded<T> read(const simdjson::dom::element& value)
 {
@@ -112,19 +111,11 @@ template <class T> struct JsonReader<Lossy<T>> {
         Lossy<T> lossy;
         lossy.wrappedValue.reserve(qsizetype(array.size()));
         for (simdjson::dom::element element : array) {
-            typename Lossy<T>::Failable item = readElement(element);
-            if (item.value)
-                lossy.wrappedValue.append(std::move(*item.value));
+            Decoded<T> item = JsonReader<T>::read(element);
+            if (item)
+                lossy.wrappedValue.append(std::move(*item));
         }
         return lossy;
-    }
-
-    static typename Lossy<T>::Failable readElement(const simdjson::dom::element& value)
-    {
-        Decoded<T> item = JsonReader<T>::read(value);
-        if (!item)
-            return {};
-        return {std::move(*item)};
     }
 };
 
@@ -160,9 +151,11 @@ public:
             fail(JsonRead::atMember(JsonRead::nullMember(), key));
             return T{};
         }
-        std::optional<T> read = take<T>(*value, key);
-        if (!read)
+        Decoded<T> read = JsonReader<T>::read(*value);
+        if (!read) {
+            fail(JsonRead::atMember(std::move(read.error()), key));
             return T{};
+        }
         return std::move(*read);
     }
 
@@ -174,7 +167,13 @@ public:
         const std::optional<simdjson::dom::element> value = member(key);
         if (!value || value->is_null())
             return std::nullopt;
-        return take<T>(*value, key);
+        std::optional<T> result;
+        Decoded<T> read = JsonReader<T>::read(*value);
+        if (read)
+            result.emplace(std::move(*read));
+        else
+            fail(JsonRead::atMember(std::move(read.error()), key));
+        return result;
     }
 
     // Absent, null or anything that does not read is absent; never fails the record.
@@ -209,17 +208,24 @@ public:
     void fail(DecodeError error);
 
 private:
-    template <class T> std::optional<T> take(const simdjson::dom::element& value, std::string_view key)
-    {
-        Decoded<T> read = JsonReader<T>::read(value);
-        if (!read) {
-            fail(JsonRead::atMember(std::move(read.error()), key));
-            return std::nullopt;
-        }
-        return std::move(*read);
-    }
+    struct Member {
+        std::string_view key;
+        simdjson::dom::element value;
+    };
+
+    void gatherMembers();
 
     simdjson::dom::object m_object;
-    simdjson::dom::object::iterator m_cursor;
+    // Servers mostly send members in the order records read them, so lookups first try the member after
+    // the last one found, walking the object itself; the first lookup that misses gathers the members once.
+    simdjson::dom::object::iterator m_next;
+    simdjson::dom::object::iterator m_end;
+    qsizetype m_taken = 0;
+    bool m_gathered = false;
+    QVarLengthArray<Member, 16> m_members;
+    // One bit per member, picked by key length and first letter, so most lookups of an absent member end
+    // without comparing keys.
+    quint64 m_keyBits = 0;
+    qsizetype m_cursor = 0;
     std::optional<DecodeError> m_error;
 };

@@ -21,6 +21,15 @@ template <> struct JsonWriter<qint64> {
     static QJsonValue write(qint64 value) { return value; }
 };
 
+// A value or object built by hand, written as it is.
+template <> struct JsonWriter<QJsonValue> {
+    static QJsonValue write(const QJsonValue& value) { return value; }
+};
+
+template <> struct JsonWriter<QJsonObject> {
+    static QJsonValue write(const QJsonObject& object) { return object; }
+};
+
 template <> struct JsonWriter<bool> {
     static QJsonValue write(bool value) { return value; }
 };

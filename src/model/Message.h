@@ -10,24 +10,24 @@
 #include <optional>
 
 struct Attachment {
-    std::optional<QString> fileId;
-    std::optional<QString> name;
-    std::optional<QString> mime;
-    std::optional<qint64> size;
-    std::optional<AttachmentKind> kind;
-    std::optional<QString> url; // may be relative to the server's base URL
+    std::optional<QString> fileId{};
+    std::optional<QString> name{};
+    std::optional<QString> mime{};
+    std::optional<qint64> size{};
+    std::optional<AttachmentKind> kind{};
+    std::optional<QString> url{}; // may be relative to the server's base URL
 };
 
 struct Message {
-    QString id;
-    QString conversationId;
+    QString id{};
+    QString conversationId{};
     MessageSender sender = MessageSender::Visitor;
-    std::optional<QString> agentId;
-    std::optional<MessageVia> via;
-    std::optional<QList<QString>> mentions;
-    QString body;
-    std::optional<Attachment> attachment;
-    std::optional<QDateTime> createdAt;
+    std::optional<QString> agentId{};
+    std::optional<MessageVia> via{};
+    std::optional<QList<QString>> mentions{};
+    QString body{};
+    std::optional<Attachment> attachment{};
+    std::optional<QDateTime> createdAt{};
 };
 
 bool operator==(const Attachment& a, const Attachment& b);

@@ -10,13 +10,13 @@
 // dropped.
 struct OrderedStringMap {
     struct Pair {
-        QString key;
-        QString value;
+        QString key{};
+        QString value{};
 
         const QString& id() const { return key; }
     };
 
-    QList<Pair> pairs;
+    QList<Pair> pairs{};
 };
 
 bool operator==(const OrderedStringMap::Pair& a, const OrderedStringMap::Pair& b);

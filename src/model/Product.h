@@ -8,26 +8,26 @@
 #include <optional>
 
 struct WidgetGreeting {
-    std::optional<bool> enabled;
-    std::optional<qint64> delaySeconds;
-    std::optional<QString> text;
+    std::optional<bool> enabled{};
+    std::optional<qint64> delaySeconds{};
+    std::optional<QString> text{};
 };
 
 // The chat widget's settings; the admin screens write it in a product update.
 struct WidgetConfig {
-    std::optional<QString> title;
-    std::optional<QString> accentColor; // hex text such as "#c2410c"
-    std::optional<QString> position;    // "right" or "left"
-    std::optional<WidgetGreeting> greeting;
+    std::optional<QString> title{};
+    std::optional<QString> accentColor{}; // hex text such as "#c2410c"
+    std::optional<QString> position{};    // "right" or "left"
+    std::optional<WidgetGreeting> greeting{};
 };
 
 struct Product {
-    QString id;
-    QString name;
-    QString slug;
-    std::optional<QString> publicKey;
-    std::optional<WidgetConfig> widget;
-    std::optional<QDateTime> createdAt;
+    QString id{};
+    QString name{};
+    QString slug{};
+    std::optional<QString> publicKey{};
+    std::optional<WidgetConfig> widget{};
+    std::optional<QDateTime> createdAt{};
 };
 
 bool operator==(const WidgetGreeting& a, const WidgetGreeting& b);

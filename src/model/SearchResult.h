@@ -9,9 +9,9 @@
 
 // One search hit; hits in the same conversation share an identity.
 struct SearchResult {
-    Conversation conversation;
-    QString snippet;
-    std::optional<QString> messageId;
+    Conversation conversation{};
+    QString snippet{};
+    std::optional<QString> messageId{};
 
     const QString& id() const { return conversation.id; }
 };

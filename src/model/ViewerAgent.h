@@ -6,8 +6,8 @@
 
 // An agent who has a conversation open; its id is under "id", not "_id".
 struct ViewerAgent {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
 };
 
 bool operator==(const ViewerAgent& a, const ViewerAgent& b);

@@ -12,37 +12,37 @@
 // What the chat widget reported is read member by member: a member that does not read is absent, so bad
 // widget data never hides a conversation.
 struct VisitorGeo {
-    std::optional<QString> city;
-    std::optional<QString> region;
-    std::optional<QString> country;
-    std::optional<QString> countryCode;
-    std::optional<QString> timezone;
-    std::optional<QString> org;
+    std::optional<QString> city{};
+    std::optional<QString> region{};
+    std::optional<QString> country{};
+    std::optional<QString> countryCode{};
+    std::optional<QString> timezone{};
+    std::optional<QString> org{};
 };
 
 struct VisitorPage {
-    std::optional<QString> url;
-    std::optional<QString> title;
-    std::optional<QDateTime> at;
+    std::optional<QString> url{};
+    std::optional<QString> title{};
+    std::optional<QDateTime> at{};
 };
 
 struct VisitorMeta {
-    std::optional<QString> url;
-    std::optional<QString> referrer;
-    std::optional<QString> userAgent;
-    std::optional<QString> ip;
-    std::optional<VisitorGeo> geo;
-    std::optional<QString> language;
-    std::optional<QString> screen;
-    std::optional<qint64> timezoneOffset;
-    std::optional<QList<VisitorPage>> pages; // one element that is not an object empties the member
-    std::optional<OrderedStringMap> data;
+    std::optional<QString> url{};
+    std::optional<QString> referrer{};
+    std::optional<QString> userAgent{};
+    std::optional<QString> ip{};
+    std::optional<VisitorGeo> geo{};
+    std::optional<QString> language{};
+    std::optional<QString> screen{};
+    std::optional<qint64> timezoneOffset{};
+    std::optional<QList<VisitorPage>> pages{}; // one element that is not an object empties the member
+    std::optional<OrderedStringMap> data{};
 };
 
 struct Visitor {
-    QString name;
-    QString email;
-    std::optional<VisitorMeta> meta; // present but not an object fails the visitor
+    QString name{};
+    QString email{};
+    std::optional<VisitorMeta> meta{}; // present but not an object fails the visitor
 };
 
 bool operator==(const VisitorGeo& a, const VisitorGeo& b);

@@ -1,0 +1,181 @@
+#include "model/JsonRead.h"
+
+#include "model/TextInterner.h"
+#include "model/Timestamp.h"
+
+#include <cmath>
+
+namespace JsonRead {
+
+QString text(std::string_view utf8)
+{
+    return TextInterner::text(utf8);
+}
+
+QString kindName(const simdjson::dom::element& value)
+{
+    switch (value.type()) {
+    case simdjson::dom::element_type::ARRAY:
+        return QStringLiteral("array");
+    case simdjson::dom::element_type::OBJECT:
+        return QStringLiteral("object");
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::UINT64:
+    case simdjson::dom::element_type::DOUBLE:
+        return QStringLiteral("number");
+    case simdjson::dom::element_type::STRING:
+        return QStringLiteral("text");
+    case simdjson::dom::element_type::BOOL:
+        return QStringLiteral("boolean");
+    case simdjson::dom::element_type::NULL_VALUE:
+        return QStringLiteral("null");
+    }
+    return QStringLiteral("unknown");
+}
+
+DecodeError typeMismatch(std::string_view expected, const simdjson::dom::element& found)
+{
+    return {QStringLiteral("Expected %1 but found %2").arg(text(expected), kindName(found)), QString()};
+}
+
+DecodeError dataCorrupted(QString description)
+{
+    return {std::move(description), QString()};
+}
+
+DecodeError missingMember()
+{
+    return {QStringLiteral("Required member is missing"), QString()};
+}
+
+DecodeError nullMember()
+{
+    return {QStringLiteral("Required member is null"), QString()};
+}
+
+DecodeError atMember(DecodeError error, std::string_view key)
+{
+    QString path = text(key);
+    if (!error.path.isEmpty()) {
+        if (!error.path.startsWith(u'['))
+            path += u'.';
+        path += error.path;
+    }
+    error.path = std::move(path);
+    return error;
+}
+
+DecodeError atIndex(DecodeError error, std::size_t index)
+{
+    QString path = QStringLiteral("[%1]").arg(index);
+    if (!error.path.isEmpty()) {
+        if (!error.path.startsWith(u'['))
+            path += u'.';
+        path += error.path;
+    }
+    error.path = std::move(path);
+    return error;
+}
+
+} // namespace JsonRead
+
+Decoded<qint64> JsonReader<qint64>::read(const simdjson::dom::element& value)
+{
+    switch (value.type()) {
+    case simdjson::dom::element_type::INT64:
+        return value.get_int64().value_unsafe();
+    case simdjson::dom::element_type::DOUBLE: {
+        // 5.0 and 1e2 are whole numbers; 2^63 no longer fits.
+        const double number = value.get_double().value_unsafe();
+        if (std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63)
+            return qint64(number);
+        break;
+    }
+    default:
+        break;
+    }
+    return std::unexpected(JsonRead::typeMismatch("integer", value));
+}
+
+Decoded<bool> JsonReader<bool>::read(const simdjson::dom::element& value)
+{
+    bool flag = false;
+    if (value.get_bool().get(flag) != simdjson::SUCCESS)
+        return std::unexpected(JsonRead::typeMismatch("boolean", value));
+    return flag;
+}
+
+Decoded<QDateTime> JsonReader<QDateTime>::read(const simdjson::dom::element& value)
+{
+    std::string_view utf8;
+    if (value.get_string().get(utf8) != simdjson::SUCCESS)
+        return std::unexpected(JsonRead::typeMismatch("text", value));
+    const std::optional<qint64> msecs = parseTimestampMs(utf8);
+    if (!msecs)
+        return std::unexpected(
+            JsonRead::dataCorrupted(QStringLiteral("Unrecognized date: ") + JsonRead::text(utf8)));
+    return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+}
+
+namespace {
+quint64 keyBit(std::string_view key)
+{
+    return quint64(1) << ((key.size() * 7 + (key.empty() ? 0 : unsigned(key.front()))) & 63);
+}
+} // namespace
+
+JsonObjectReader::JsonObjectReader(const simdjson::dom::element& value)
+{
+    if (value.get_object().get(m_object) != simdjson::SUCCESS) {
+        m_error = JsonRead::typeMismatch("object", value);
+        return;
+    }
+    m_next = m_object.begin();
+    m_end = m_object.end();
+}
+
+void JsonObjectReader::gatherMembers()
+{
+    m_gathered = true;
+    m_cursor = m_taken;
+    for (const simdjson::dom::key_value_pair member : m_object) {
+        m_members.append({member.key, member.value});
+        m_keyBits |= keyBit(member.key);
+    }
+}
+
+std::optional<simdjson::dom::element> JsonObjectReader::member(std::string_view key)
+{
+    if (failed())
+        return std::nullopt;
+    if (!m_gathered) {
+        if (m_next != m_end && m_next.key_equals(key)) {
+            const simdjson::dom::element value = m_next.value();
+            ++m_next;
+            ++m_taken;
+            return value;
+        }
+        gatherMembers();
+    }
+    if (!(m_keyBits & keyBit(key)))
+        return std::nullopt;
+    const auto found = [this, key](qsizetype from, qsizetype to) -> std::optional<simdjson::dom::element> {
+        for (qsizetype i = from; i < to; ++i) {
+            if (m_members[i].key == key) {
+                m_cursor = i + 1;
+                return m_members[i].value;
+            }
+        }
+        return std::nullopt;
+    };
+    const qsizetype cursor = m_cursor;
+    if (auto value = found(cursor, m_members.size()))
+        return value;
+    return found(0, cursor);
+}
+
+void JsonObjectReader::fail(DecodeError error)
+{
+    if (!m_error)
+        m_error = std::move(error);
+}

@@ -1,0 +1,93 @@
+#include "model/Message.h"
+
+#include "model/Equality.h"
+#include "model/JsonRead.h"
+#include "model/JsonWrite.h"
+
+namespace {
+auto fields(const Attachment& a)
+{
+    return std::tie(a.fileId, a.name, a.mime, a.size, a.kind, a.url);
+}
+auto fields(const Message& m)
+{
+    return std::tie(m.id, m.conversationId, m.sender, m.agentId, m.via, m.mentions, m.body, m.attachment,
+                    m.createdAt);
+}
+} // namespace
+
+bool operator==(const Attachment& a, const Attachment& b)
+{
+    return ModelEquality::equalFields(fields(a), fields(b));
+}
+bool operator==(const Message& a, const Message& b)
+{
+    return ModelEquality::equalFields(fields(a), fields(b));
+}
+
+size_t qHash(const Attachment& attachment, size_t seed)
+{
+    return ModelEquality::hashFields(fields(attachment), seed);
+}
+size_t qHash(const Message& message, size_t seed)
+{
+    return ModelEquality::hashFields(fields(message), seed);
+}
+
+Decoded<Attachment> JsonReader<Attachment>::read(const simdjson::dom::element& value)
+{
+    JsonObjectReader r(value);
+    Attachment attachment{
+        .fileId = r.optional<QString>("fileId"),
+        .name = r.optional<QString>("name"),
+        .mime = r.optional<QString>("mime"),
+        .size = r.optional<qint64>("size"),
+        .kind = r.optional<AttachmentKind>("kind"),
+        .url = r.optional<QString>("url"),
+    };
+    return r.finish(std::move(attachment));
+}
+
+Decoded<Message> JsonReader<Message>::read(const simdjson::dom::element& value)
+{
+    JsonObjectReader r(value);
+    Message message{
+        .id = r.required<QString>("_id"),
+        .conversationId = r.required<QString>("conversationId"),
+        .sender = r.required<MessageSender>("sender"),
+        .agentId = r.optional<QString>("agentId"),
+        .via = r.optional<MessageVia>("via"),
+        .mentions = r.optional<QList<QString>>("mentions"),
+        .body = r.required<QString>("body"),
+        .attachment = r.optional<Attachment>("attachment"),
+        .createdAt = r.optional<QDateTime>("createdAt"),
+    };
+    return r.finish(std::move(message));
+}
+
+QJsonValue JsonWriter<Attachment>::write(const Attachment& attachment)
+{
+    return JsonObjectWriter()
+        .addIfPresent(u"fileId", attachment.fileId)
+        .addIfPresent(u"name", attachment.name)
+        .addIfPresent(u"mime", attachment.mime)
+        .addIfPresent(u"size", attachment.size)
+        .addIfPresent(u"kind", attachment.kind)
+        .addIfPresent(u"url", attachment.url)
+        .object();
+}
+
+QJsonValue JsonWriter<Message>::write(const Message& message)
+{
+    return JsonObjectWriter()
+        .add(u"_id", message.id)
+        .add(u"conversationId", message.conversationId)
+        .add(u"sender", message.sender)
+        .addIfPresent(u"agentId", message.agentId)
+        .addIfPresent(u"via", message.via)
+        .addIfPresent(u"mentions", message.mentions)
+        .add(u"body", message.body)
+        .addIfPresent(u"attachment", message.attachment)
+        .addIfPresent(u"createdAt", message.createdAt)
+        .object();
+}

@@ -1,0 +1,161 @@
+#include "model/Visitor.h"
+
+#include "model/Equality.h"
+#include "model/JsonRead.h"
+#include "model/JsonWrite.h"
+
+namespace {
+auto fields(const VisitorGeo& g)
+{
+    return std::tie(g.city, g.region, g.country, g.countryCode, g.timezone, g.org);
+}
+auto fields(const VisitorPage& p)
+{
+    return std::tie(p.url, p.title, p.at);
+}
+auto fields(const VisitorMeta& m)
+{
+    return std::tie(m.url, m.referrer, m.userAgent, m.ip, m.geo, m.language, m.screen, m.timezoneOffset,
+                    m.pages, m.data);
+}
+auto fields(const Visitor& v)
+{
+    return std::tie(v.name, v.email, v.meta);
+}
+} // namespace
+
+bool operator==(const VisitorGeo& a, const VisitorGeo& b)
+{
+    return ModelEquality::equalFields(fields(a), fields(b));
+}
+bool operator==(const VisitorPage& a, const VisitorPage& b)
+{
+    return ModelEquality::equalFields(fields(a), fields(b));
+}
+bool operator==(const VisitorMeta& a, const VisitorMeta& b)
+{
+    return ModelEquality::equalFields(fields(a), fields(b));
+}
+bool operator==(const Visitor& a, const Visitor& b)
+{
+    return ModelEquality::equalFields(fields(a), fields(b));
+}
+
+size_t qHash(const VisitorGeo& geo, size_t seed)
+{
+    return ModelEquality::hashFields(fields(geo), seed);
+}
+size_t qHash(const VisitorPage& page, size_t seed)
+{
+    return ModelEquality::hashFields(fields(page), seed);
+}
+size_t qHash(const VisitorMeta& meta, size_t seed)
+{
+    return ModelEquality::hashFields(fields(meta), seed);
+}
+size_t qHash(const Visitor& visitor, size_t seed)
+{
+    return ModelEquality::hashFields(fields(visitor), seed);
+}
+
+// The three context records fail only when they are not objects; each member is lenient.
+
+Decoded<VisitorGeo> JsonReader<VisitorGeo>::read(const simdjson::dom::element& value)
+{
+    JsonObjectReader r(value);
+    VisitorGeo geo{
+        .city = r.lenient<QString>("city"),
+        .region = r.lenient<QString>("region"),
+        .country = r.lenient<QString>("country"),
+        .countryCode = r.lenient<QString>("countryCode"),
+        .timezone = r.lenient<QString>("timezone"),
+        .org = r.lenient<QString>("org"),
+    };
+    return r.finish(std::move(geo));
+}
+
+Decoded<VisitorPage> JsonReader<VisitorPage>::read(const simdjson::dom::element& value)
+{
+    JsonObjectReader r(value);
+    VisitorPage page{
+        .url = r.lenient<QString>("url"),
+        .title = r.lenient<QString>("title"),
+        .at = r.lenient<QDateTime>("at"),
+    };
+    return r.finish(std::move(page));
+}
+
+Decoded<VisitorMeta> JsonReader<VisitorMeta>::read(const simdjson::dom::element& value)
+{
+    JsonObjectReader r(value);
+    VisitorMeta meta{
+        .url = r.lenient<QString>("url"),
+        .referrer = r.lenient<QString>("referrer"),
+        .userAgent = r.lenient<QString>("userAgent"),
+        .ip = r.lenient<QString>("ip"),
+        .geo = r.lenient<VisitorGeo>("geo"),
+        .language = r.lenient<QString>("language"),
+        .screen = r.lenient<QString>("screen"),
+        .timezoneOffset = r.lenient<qint64>("timezoneOffset"),
+        .pages = r.lenient<QList<VisitorPage>>("pages"),
+        .data = r.lenient<OrderedStringMap>("data"),
+    };
+    return r.finish(std::move(meta));
+}
+
+Decoded<Visitor> JsonReader<Visitor>::read(const simdjson::dom::element& value)
+{
+    JsonObjectReader r(value);
+    Visitor visitor{
+        .name = r.required<QString>("name"),
+        .email = r.required<QString>("email"),
+        .meta = r.optional<VisitorMeta>("meta"),
+    };
+    return r.finish(std::move(visitor));
+}
+
+QJsonValue JsonWriter<VisitorGeo>::write(const VisitorGeo& geo)
+{
+    return JsonObjectWriter()
+        .addIfPresent(u"city", geo.city)
+        .addIfPresent(u"region", geo.region)
+        .addIfPresent(u"country", geo.country)
+        .addIfPresent(u"countryCode", geo.countryCode)
+        .addIfPresent(u"timezone", geo.timezone)
+        .addIfPresent(u"org", geo.org)
+        .object();
+}
+
+QJsonValue JsonWriter<VisitorPage>::write(const VisitorPage& page)
+{
+    return JsonObjectWriter()
+        .addIfPresent(u"url", page.url)
+        .addIfPresent(u"title", page.title)
+        .addIfPresent(u"at", page.at)
+        .object();
+}
+
+QJsonValue JsonWriter<VisitorMeta>::write(const VisitorMeta& meta)
+{
+    return JsonObjectWriter()
+        .addIfPresent(u"url", meta.url)
+        .addIfPresent(u"referrer", meta.referrer)
+        .addIfPresent(u"userAgent", meta.userAgent)
+        .addIfPresent(u"ip", meta.ip)
+        .addIfPresent(u"geo", meta.geo)
+        .addIfPresent(u"language", meta.language)
+        .addIfPresent(u"screen", meta.screen)
+        .addIfPresent(u"timezoneOffset", meta.timezoneOffset)
+        .addIfPresent(u"pages", meta.pages)
+        .addIfPresent(u"data", meta.data)
+        .object();
+}
+
+QJsonValue JsonWriter<Visitor>::write(const Visitor& visitor)
+{
+    return JsonObjectWriter()
+        .add(u"name", visitor.name)
+        .add(u"email", visitor.email)
+        .addIfPresent(u"meta", visitor.meta)
+        .object();
+}
