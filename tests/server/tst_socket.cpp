@@ -60,6 +60,7 @@ private slots:
     void reconnectsAfterLoss();
     void frameResetsTheBackoff();
     void connectWhileConnected();
+    void connectToAnInvalidURLChangesNothing();
     void connectWhileReconnectPending();
     void disconnectWhileReconnectPending();
     void framesGoToTheServerOnlyWhileConnected();
@@ -262,6 +263,21 @@ void TestSocket::connectWhileConnected()
     QCOMPARE(s.server.socketConnectionsTotal(), 2);
     QCOMPARE(h.log, (QStringList{"up", "up"}));
     QCOMPARE(h.client.state(), SocketClient::State::Connected);
+}
+
+void TestSocket::connectToAnInvalidURLChangesNothing()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+
+    h.client.connect(QUrl(), s.token);
+    QCOMPARE(h.client.state(), SocketClient::State::Connected);
+    QCOMPARE(h.connections(), 1);
+    s.server.pushFrame(R"({"type":"sentinel"})");
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "up", "event sentinel"}), patience);
+    QCOMPARE(s.server.socketConnectionsTotal(), 1);
 }
 
 void TestSocket::connectWhileReconnectPending()
