@@ -104,6 +104,7 @@ private slots:
         QSignalSpy binaries(&client, &QWebSocket::binaryMessageReceived);
         QSignalSpy received(server, &DevServer::frameReceived);
         client.open(server->socketUrl(token(DevServer::fixtureAgentId)));
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::ConnectedState, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 10000);
 
         server->pushFrame("not json");
@@ -159,7 +160,7 @@ private slots:
         QWebSocket client;
         QSignalSpy pongs(&client, &QWebSocket::pong);
         client.open(server->socketUrl(token(DevServer::fixtureAgentId)));
-        QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::ConnectedState, 10000);
         client.ping();
         QTRY_COMPARE_WITH_TIMEOUT(pongs.size(), 1, 10000);
 
@@ -185,6 +186,10 @@ private slots:
         agent.open(server->socketUrl(token(DevServer::fixtureAgentId)));
         admin.open(server->socketUrl(token(DevServer::fixtureAdminId)));
         QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 2, 10000);
+        // The server counts a socket before its client has read the handshake answer, and a
+        // client drops what it is asked to send until then.
+        QTRY_COMPARE_WITH_TIMEOUT(agent.state(), QAbstractSocket::ConnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(admin.state(), QAbstractSocket::ConnectedState, 10000);
 
         agent.sendTextMessage(R"({"type":"viewing","conversationId":"conv-open"})");
         QTRY_COMPARE_WITH_TIMEOUT(adminEvents.size(), 1, 10000);
