@@ -77,8 +77,9 @@ std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, 
     busy = true;
 
     simdjson::dom::element root;
-    const simdjson::error_code code =
-        parser.parse(reinterpret_cast<const char*>(utf8json.data()), std::size_t(utf8json.size())).get(root);
+    // The parser copies its input with memcpy, which must not get a null pointer even for no bytes.
+    const char* bytes = utf8json.isNull() ? "" : reinterpret_cast<const char*>(utf8json.data());
+    const simdjson::error_code code = parser.parse(bytes, std::size_t(utf8json.size())).get(root);
     std::optional<DecodeError> error;
     if (code != simdjson::SUCCESS)
         error = DecodeError{
