@@ -98,16 +98,15 @@ APITask<ProductsResponse> APIClient::adminProducts(CancellationToken cancel) con
 
 APITask<void> APIClient::adminCreateProduct(QString name, QString slug, CancellationToken cancel) const
 {
-    co_return replyRead(
-        co_await send<JSONValueIgnored>("POST", productsPath, CreateProductBody{name, slug}, cancel));
+    return replyRead(send<JSONValueIgnored>("POST", productsPath, CreateProductBody{name, slug}, cancel));
 }
 
 APITask<void> APIClient::adminUpdateProduct(QString id, std::optional<QString> name,
                                             std::optional<WidgetConfig> widget,
                                             CancellationToken cancel) const
 {
-    co_return replyRead(
-        co_await send<JSONValueIgnored>("PATCH", productsPath / id, UpdateProductBody{name, widget}, cancel));
+    return replyRead(
+        send<JSONValueIgnored>("PATCH", productsPath / id, UpdateProductBody{name, widget}, cancel));
 }
 
 APITask<AgentsResponse> APIClient::adminAgents(CancellationToken cancel) const
@@ -118,7 +117,7 @@ APITask<AgentsResponse> APIClient::adminAgents(CancellationToken cancel) const
 APITask<void> APIClient::adminCreateAgent(QString name, QString email, QString password, AgentRole role,
                                           QList<QString> productIds, CancellationToken cancel) const
 {
-    co_return replyRead(co_await send<JSONValueIgnored>(
+    return replyRead(send<JSONValueIgnored>(
         "POST", agentsPath, CreateAgentBody{name, email, password, role, productIds}, cancel));
 }
 
@@ -126,8 +125,8 @@ APITask<void> APIClient::adminUpdateAgent(QString id, std::optional<QList<QStrin
                                           std::optional<AgentRole> role, std::optional<QString> password,
                                           CancellationToken cancel) const
 {
-    co_return replyRead(co_await send<JSONValueIgnored>("PATCH", agentsPath / id,
-                                                        UpdateAgentBody{productIds, role, password}, cancel));
+    return replyRead(send<JSONValueIgnored>("PATCH", agentsPath / id,
+                                            UpdateAgentBody{productIds, role, password}, cancel));
 }
 
 APITask<CannedResponsesResponse> APIClient::adminCanned(CancellationToken cancel) const
@@ -138,11 +137,11 @@ APITask<CannedResponsesResponse> APIClient::adminCanned(CancellationToken cancel
 APITask<void> APIClient::adminCreateCanned(QString shortcut, QString body, std::optional<QString> productId,
                                            CancellationToken cancel) const
 {
-    co_return replyRead(co_await send<JSONValueIgnored>("POST", cannedPath,
-                                                        CreateCannedBody{shortcut, body, productId}, cancel));
+    return replyRead(
+        send<JSONValueIgnored>("POST", cannedPath, CreateCannedBody{shortcut, body, productId}, cancel));
 }
 
 APITask<void> APIClient::adminDeleteCanned(QString id, CancellationToken cancel) const
 {
-    co_return replyRead(co_await request<JSONValueIgnored>("DELETE", cannedPath / id, {}, cancel));
+    return replyRead(request<JSONValueIgnored>("DELETE", cannedPath / id, {}, cancel));
 }

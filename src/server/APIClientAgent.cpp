@@ -131,8 +131,8 @@ APITask<QList<Conversation>> APIClient::conversations(std::optional<QString> pro
         query.append({QStringLiteral("assignee"), *assignee});
     if (includeSnoozed)
         query.append({QStringLiteral("includeSnoozed"), QStringLiteral("true")});
-    co_return replyMember(co_await request<ConversationsResponse>("GET", conversationsPath, query, cancel),
-                          &ConversationsResponse::conversations);
+    return replyMember(request<ConversationsResponse>("GET", conversationsPath, query, cancel),
+                       &ConversationsResponse::conversations);
 }
 
 APITask<ConversationDetailResponse> APIClient::conversationDetail(QString id, CancellationToken cancel) const
@@ -146,47 +146,42 @@ APITask<QList<CannedResponse>> APIClient::canned(std::optional<QString> productI
     QList<QueryItem> query;
     if (productId)
         query.append({QStringLiteral("productId"), *productId});
-    co_return replyMember(
-        co_await request<CannedResponsesResponse>("GET", APIPath(u"/v1/agent/canned"), query, cancel),
-        &CannedResponsesResponse::canned);
+    return replyMember(request<CannedResponsesResponse>("GET", APIPath(u"/v1/agent/canned"), query, cancel),
+                       &CannedResponsesResponse::canned);
 }
 
 APITask<Conversation> APIClient::closeConversation(QString id, CancellationToken cancel) const
 {
-    co_return replyMember(
-        co_await request<ConversationResponse>("POST", conversationsPath / id / u"close", {}, cancel),
-        &ConversationResponse::conversation);
+    return replyMember(request<ConversationResponse>("POST", conversationsPath / id / u"close", {}, cancel),
+                       &ConversationResponse::conversation);
 }
 
 APITask<Conversation> APIClient::openConversation(QString id, CancellationToken cancel) const
 {
-    co_return replyMember(
-        co_await request<ConversationResponse>("POST", conversationsPath / id / u"open", {}, cancel),
-        &ConversationResponse::conversation);
+    return replyMember(request<ConversationResponse>("POST", conversationsPath / id / u"open", {}, cancel),
+                       &ConversationResponse::conversation);
 }
 
 APITask<Conversation> APIClient::assign(QString conversationId, std::optional<QString> agentId,
                                         CancellationToken cancel) const
 {
-    co_return replyMember(co_await send<ConversationResponse>("POST",
-                                                              conversationsPath / conversationId / u"assign",
-                                                              AssignBody{agentId}, cancel),
-                          &ConversationResponse::conversation);
+    return replyMember(send<ConversationResponse>("POST", conversationsPath / conversationId / u"assign",
+                                                  AssignBody{agentId}, cancel),
+                       &ConversationResponse::conversation);
 }
 
 APITask<Conversation> APIClient::snooze(QString conversationId, std::optional<QDateTime> until,
                                         CancellationToken cancel) const
 {
-    co_return replyMember(co_await send<ConversationResponse>("POST",
-                                                              conversationsPath / conversationId / u"snooze",
-                                                              SnoozeBody{until}, cancel),
-                          &ConversationResponse::conversation);
+    return replyMember(send<ConversationResponse>("POST", conversationsPath / conversationId / u"snooze",
+                                                  SnoozeBody{until}, cancel),
+                       &ConversationResponse::conversation);
 }
 
 APITask<void> APIClient::setMuted(QString conversationId, bool muted, CancellationToken cancel) const
 {
-    co_return replyRead(co_await send<JSONValueIgnored>("POST", conversationsPath / conversationId / u"mute",
-                                                        MuteBody{muted}, cancel));
+    return replyRead(send<JSONValueIgnored>("POST", conversationsPath / conversationId / u"mute",
+                                            MuteBody{muted}, cancel));
 }
 
 APITask<Message> APIClient::sendMessage(QString conversationId, QString body, bool note,
@@ -199,43 +194,42 @@ APITask<Message> APIClient::sendMessage(QString conversationId, QString body, bo
         if (!mentions.isEmpty())
             message.mentions = mentions;
     }
-    co_return replyMember(co_await send<MessageResponse>(
-                              "POST", conversationsPath / conversationId / u"messages", message, cancel),
-                          &MessageResponse::message);
+    return replyMember(
+        send<MessageResponse>("POST", conversationsPath / conversationId / u"messages", message, cancel),
+        &MessageResponse::message);
 }
 
 APITask<Agent> APIClient::updatePreferences(NotifyMode notifyMode, CancellationToken cancel) const
 {
-    co_return replyMember(co_await send<AgentResponse>("PATCH", APIPath(u"/v1/agent/me/preferences"),
-                                                       PreferencesBody{notifyMode}, cancel),
-                          &AgentResponse::agent);
+    return replyMember(send<AgentResponse>("PATCH", APIPath(u"/v1/agent/me/preferences"),
+                                           PreferencesBody{notifyMode}, cancel),
+                       &AgentResponse::agent);
 }
 
 APITask<QList<SearchResult>> APIClient::search(QString query, qint64 limit, CancellationToken cancel) const
 {
     const QList<QueryItem> items{{QStringLiteral("q"), query},
                                  {QStringLiteral("limit"), QString::number(limit)}};
-    co_return replyMember(
-        co_await request<SearchResponse>("GET", APIPath(u"/v1/agent/search"), items, cancel),
-        &SearchResponse::results);
+    return replyMember(request<SearchResponse>("GET", APIPath(u"/v1/agent/search"), items, cancel),
+                       &SearchResponse::results);
 }
 
 APITask<QList<Conversation>> APIClient::visitorConversations(QString email, CancellationToken cancel) const
 {
     const QList<QueryItem> items{{QStringLiteral("email"), email}};
-    co_return replyMember(co_await request<ConversationsResponse>(
-                              "GET", APIPath(u"/v1/agent/visitors/conversations"), items, cancel),
-                          &ConversationsResponse::conversations);
+    return replyMember(
+        request<ConversationsResponse>("GET", APIPath(u"/v1/agent/visitors/conversations"), items, cancel),
+        &ConversationsResponse::conversations);
 }
 
 APITask<QList<Agent>> APIClient::teammates(CancellationToken cancel) const
 {
-    co_return replyMember(co_await request<Response>("GET", APIPath(u"/v1/agent/teammates"), {}, cancel),
-                          &Response::teammates);
+    return replyMember(request<Response>("GET", APIPath(u"/v1/agent/teammates"), {}, cancel),
+                       &Response::teammates);
 }
 
 APITask<void> APIClient::registerDevice(QString platform, QString apnsToken, CancellationToken cancel) const
 {
-    co_return replyRead(co_await send<JSONValueIgnored>("POST", APIPath(u"/v1/agent/devices"),
-                                                        DeviceBody{platform, apnsToken}, cancel));
+    return replyRead(send<JSONValueIgnored>("POST", APIPath(u"/v1/agent/devices"),
+                                            DeviceBody{platform, apnsToken}, cancel));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 // The request core's templates, for the files that call `perform` or `send`.
+//
+// Every awaited task is a named local or a parameter, never a temporary of the awaiting expression:
+// GCC 12 can destroy such temporaries twice when the expression suspends.
 
 #include "server/APIClient.h"
 
@@ -16,13 +19,15 @@ APITask<R> APIClient::perform(QByteArray method, APIPath path, QList<QueryItem> 
                               CancellationToken cancel) const
 {
     // The client is copied into the transfer before the first suspension; nothing below reads `this`.
-    APIResult<RawReply> reply =
-        co_await transfer(*this, std::move(method), std::move(path), std::move(query), std::move(bodyData),
-                          std::move(contentType), std::move(cancel));
+    QCoro::Task<APIResult<RawReply>> transferring =
+        transfer(*this, std::move(method), std::move(path), std::move(query), std::move(bodyData),
+                 std::move(contentType), std::move(cancel));
+    APIResult<RawReply> reply = co_await transferring;
     if (!reply)
         co_return std::unexpected(std::move(reply.error()));
     // Read away from the caller's thread; a large list must not stall the window.
-    co_return co_await QtConcurrent::run(&APIClient::readReply<R>, std::move(*reply));
+    QFuture<APIResult<R>> reading = QtConcurrent::run(&APIClient::readReply<R>, std::move(*reply));
+    co_return co_await reading;
 }
 
 template <class R>
@@ -58,18 +63,21 @@ template <class R> APIResult<R> APIClient::readReply(RawReply reply)
     return std::move(*record);
 }
 
-// The record an operation returns out of its reply envelope.
-template <class E, class M> APIResult<M> replyMember(APIResult<E>&& reply, M E::*member)
+// The record an operation returns out of its reply envelope. Endpoints build their request in a plain
+// function and hand the started task here.
+template <class E, class M> APITask<M> replyMember(APITask<E> request, M E::*member)
 {
+    APIResult<E> reply = co_await request;
     if (!reply)
-        return std::unexpected(std::move(reply.error()));
-    return std::move((*reply).*member);
+        co_return std::unexpected(std::move(reply.error()));
+    co_return std::move((*reply).*member);
 }
 
 // Nothing, once the reply has been read.
-template <class E> APIResult<void> replyRead(APIResult<E>&& reply)
+template <class E> APITask<void> replyRead(APITask<E> request)
 {
+    APIResult<E> reply = co_await request;
     if (!reply)
-        return std::unexpected(std::move(reply.error()));
-    return {};
+        co_return std::unexpected(std::move(reply.error()));
+    co_return {};
 }
