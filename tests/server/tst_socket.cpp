@@ -54,6 +54,8 @@ private slots:
     void reconnectDelay();
     void disconnectBeforeConnecting();
     void firstPongIsTheSignOfLife();
+    void tokenArrivesIntact_data();
+    void tokenArrivesIntact();
     void framesAreSignsOfLife_data();
     void framesAreSignsOfLife();
     void reconnectsAfterLoss_data();
@@ -148,6 +150,24 @@ void TestSocket::firstPongIsTheSignOfLife()
     QSignalSpy pongs(h.client.findChild<QWebSocket*>(), &QWebSocket::pong);
     QTRY_VERIFY_WITH_TIMEOUT(pongs.count() >= 2, patience);
     QCOMPARE(h.log, QStringList{"up"});
+}
+
+void TestSocket::tokenArrivesIntact_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("query delimiters") << "a&b=c+d #%/?;";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("t\xc3\xb6k\xe2\x82\xac");
+}
+
+void TestSocket::tokenArrivesIntact()
+{
+    QFETCH(QString, token);
+    Server s;
+    s.server.setToken(token, DevServer::fixtureAgentId);
+    Harness h;
+    h.client.connect(s.server.baseUrl(), token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    QCOMPARE(s.server.lastRequest()->queryValue("token"), std::optional(token));
 }
 
 void TestSocket::framesAreSignsOfLife_data()
