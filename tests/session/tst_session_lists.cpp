@@ -21,6 +21,10 @@ private slots:
     void openFromDeepLink_data();
     void openFromDeepLink();
     void productLookup();
+    void agentLookups();
+    void agentsForProduct_data();
+    void agentsForProduct();
+    void logoutDropsTheRefreshInFlight();
 };
 
 namespace {
@@ -379,6 +383,98 @@ void TestSessionLists::productLookup()
     QCOMPARE(session->product(QStringLiteral("prod-b"))->id, QStringLiteral("prod-b"));
     QVERIFY(!session->product(QStringLiteral("PROD-B")));
     QVERIFY(!session->product(QString()));
+}
+
+namespace {
+
+DevAgent teammate(const char* id, const char* name, const char* role, std::optional<QStringList> products)
+{
+    DevAgent agent;
+    agent.id = QString::fromLatin1(id);
+    agent.name = QString::fromUtf8(name);
+    agent.email = agent.id + QStringLiteral("@example.com");
+    agent.role = QString::fromLatin1(role);
+    agent.productIds = std::move(products);
+    return agent;
+}
+
+} // namespace
+
+void TestSessionLists::agentLookups()
+{
+    SessionFixture f;
+    DevAgent me = *f.server.agent(agentId);
+    me.mutedConversationIds = QStringList{QStringLiteral("conv-open")};
+    f.server.addAgent(me);
+    f.storeSignIn(agentId);
+    // The server now names the signed-in agent differently from the cached identity.
+    me.name = QStringLiteral("Renamed On Server");
+    f.server.addAgent(me);
+    auto session = f.make();
+    QCoro::waitFor(session->loadAssignableAgents());
+    QVERIFY(!session->assignableAgents().isEmpty());
+
+    QCOMPARE(session->agentName(std::nullopt), std::nullopt);
+    QCOMPARE(session->agentName(agentId), QStringLiteral("Bo Chen"));
+    QCOMPARE(session->agentName(QStringLiteral("agent-admin")), QStringLiteral("Ada Park"));
+    QCOMPARE(session->agentName(QStringLiteral("nobody")), std::nullopt);
+    QVERIFY(session->isMuted(QStringLiteral("conv-open")));
+    QVERIFY(!session->isMuted(QStringLiteral("conv-mine")));
+
+    auto admin = f.signedIn(QStringLiteral("agent-admin"));
+    QVERIFY(!admin->agent()->mutedConversationIds || admin->agent()->mutedConversationIds->isEmpty());
+    QVERIFY(!admin->isMuted(QStringLiteral("conv-open")));
+    auto signedOut = SessionFixture().make();
+    QVERIFY(!signedOut->isMuted(QStringLiteral("conv-open")));
+    QCOMPARE(signedOut->agentName(agentId), std::nullopt);
+}
+
+void TestSessionLists::agentsForProduct_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QStringList>("names");
+    // Locale-aware and case-insensitive: "abe" first, "Émile" among the e's; equal names keep their order.
+    QTest::newRow("prod-a") << QStringLiteral("prod-a")
+                            << QStringList{"abe", "Ada Park", "Bo Chen",   "Émile",
+                                           "Sam", "sam",      "Zed Admin", "zoë"};
+    QTest::newRow("admins always") << QStringLiteral("prod-x") << QStringList{"Ada Park", "Zed Admin"};
+}
+
+void TestSessionLists::agentsForProduct()
+{
+    QFETCH(QString, product);
+    QFETCH(QStringList, names);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    SessionFixture f;
+    const QStringList a{QStringLiteral("prod-a")};
+    for (const DevAgent& agent :
+         {teammate("zoe", "zoë", "agent", a), teammate("upper", "Sam", "agent", a),
+          teammate("emile", "Émile", "agent", a), teammate("lower", "sam", "agent", a),
+          teammate("abe", "abe", "agent", a), teammate("aaron", "Aaron", "agent", std::nullopt),
+          teammate("otto", "Otto", "agent", QStringList{QStringLiteral("prod-b")}),
+          teammate("root", "Zed Admin", "admin", std::nullopt)})
+        f.server.addAgent(agent);
+    auto session = f.signedIn();
+    QCoro::waitFor(session->loadAssignableAgents());
+
+    QStringList offered;
+    for (const Agent& agent : session->agents(product))
+        offered.append(agent.name);
+    QCOMPARE(offered, names);
+}
+
+void TestSessionLists::logoutDropsTheRefreshInFlight()
+{
+    SessionFixture f;
+    auto session = f.signedIn();
+    f.server.setReplyDelay(300);
+    session->refreshConversations();
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(listPath).size(), 2, 20000);
+
+    session->logout();
+    QTRY_VERIFY_WITH_TIMEOUT(!session->isLoadingList(), 20000);
+    QVERIFY(session->conversations().isEmpty());
+    QVERIFY(!session->banner());
 }
 
 QTEST_GUILESS_MAIN(TestSessionLists)

@@ -121,6 +121,8 @@ void TestSessionSearch::answerToAnOlderTextIsDropped()
     f.server.script("GET", searchPath, slowHits(1500));
     session->setSearchText(QStringLiteral("slow"));
     QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(searchPath).size(), 1, 20000);
+    QSignalSpy banners(session.get(), &Session::bannerChanged);
+    QSignalSpy searching(session.get(), &Session::isSearchingChanged);
 
     session->setSearchText(QStringLiteral("Carla"));
     QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
@@ -129,7 +131,9 @@ void TestSessionSearch::answerToAnOlderTextIsDropped()
 
     QTest::qWait(2000);
     QCOMPARE(session->searchResults(), hits);
-    QVERIFY(!session->isSearching());
+    // The older task wrote nothing: no flag change of its own, no banner for its dropped request.
+    QCOMPARE(searching.size(), 1);
+    QCOMPARE(banners.size(), 0);
 }
 
 void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
@@ -140,6 +144,7 @@ void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
     session->setSearchText(QStringLiteral("slow"));
     QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(searchPath).size(), 1, 20000);
     QSignalSpy results(session.get(), &Session::searchResultsChanged);
+    QSignalSpy banners(session.get(), &Session::bannerChanged);
 
     session->clearSearch();
     QCOMPARE(session->searchText(), QString());
@@ -148,7 +153,7 @@ void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
     QTest::qWait(1500);
     QVERIFY(session->searchResults().isEmpty());
     QCOMPARE(results.size(), 0);
-    QVERIFY(!session->banner());
+    QCOMPARE(banners.size(), 0);
 }
 
 void TestSessionSearch::failureEmptiesHitsAndShowsBanner()

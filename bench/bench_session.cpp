@@ -1,0 +1,138 @@
+// The session store's list work over a 10,000-conversation reply: the filtered and ordered list the
+// list column reads, one upsert, and one refresh (loopback transfer, decode and store). The reply is
+// the file named by TELLWICK_BENCH_DATA (scripts/bench.sh generates it).
+
+#include "devserver/DevServer.h"
+#include "server/InMemoryTokenStore.h"
+#include "session/Session.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QByteArray data;
+
+// A signed-in store whose list requests are answered with the data file (open) and nothing (closed).
+struct Bench {
+    DevServer server;
+    QNetworkAccessManager nam;
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    InMemoryTokenStore tokens;
+    std::unique_ptr<Session> session;
+
+    Bench()
+    {
+        server.listen();
+        server.seedFixture();
+        const QString agentId = QString::fromLatin1(DevServer::fixtureAdminId);
+        tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
+        const QJsonObject identity{{QStringLiteral("agent"), server.agent(agentId)->toJson()},
+                                   {QStringLiteral("products"), QJsonArray()}};
+        settings.setValue(QStringLiteral("cachedIdentity"),
+                          QJsonDocument(identity).toJson(QJsonDocument::Compact));
+        QObject::connect(&server, &DevServer::requestReceived, &server, [this](const RecordedRequest& r) {
+            if (r.path != QLatin1String("/v1/agent/conversations"))
+                return;
+            ScriptedReply reply;
+            reply.body = r.queryValue(QStringLiteral("status")) == QStringLiteral("open")
+                             ? data
+                             : QByteArray(R"({"conversations":[]})");
+            reply.times = 1;
+            server.script("GET", QStringLiteral("/v1/agent/conversations"), reply);
+        });
+        session = std::make_unique<Session>(&settings, &tokens, &nam, SessionTimings{}, server.baseUrl());
+    }
+
+    bool refresh()
+    {
+        QCoro::waitFor(session->refreshConversations());
+        return !session->banner();
+    }
+};
+
+Bench* current = nullptr;
+
+Bench& bench()
+{
+    return *current;
+}
+
+void filteredConversations(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.session->conversations().isEmpty() && !b.refresh()) {
+        state.SkipWithError("the list refresh failed");
+        return;
+    }
+    b.session->setQueue(state.range(0) ? InboxQueue::Unassigned : InboxQueue::All);
+    for (auto _ : state) {
+        QList<Conversation> listed = b.session->filteredConversations();
+        benchmark::DoNotOptimize(listed.data());
+    }
+    state.counters["conversations"] = double(b.session->conversations().size());
+}
+
+void upsertLast(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.session->conversations().isEmpty() && !b.refresh()) {
+        state.SkipWithError("the list refresh failed");
+        return;
+    }
+    // The last one is the longest search for its id.
+    Conversation changed = b.session->conversations().last();
+    for (auto _ : state) {
+        changed.agentUnread = changed.agentUnread.value_or(0) + 1;
+        b.session->upsert(changed);
+    }
+}
+
+void refresh(benchmark::State& state)
+{
+    Bench& b = bench();
+    for (auto _ : state) {
+        if (!b.refresh()) {
+            state.SkipWithError("the list refresh failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * data.size());
+}
+
+} // namespace
+
+BENCHMARK(filteredConversations)->Arg(0)->Arg(1)->ArgName("unassigned")->Unit(benchmark::kMillisecond);
+BENCHMARK(upsertLast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(refresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const char* path = std::getenv("TELLWICK_BENCH_DATA");
+    QFile file(QString::fromLocal8Bit(path ? path : ""));
+    if (!path || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "TELLWICK_BENCH_DATA must name a conversation-list reply\n");
+        return 1;
+    }
+    data = file.readAll();
+    Bench instance;
+    current = &instance;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
