@@ -73,6 +73,8 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
 
     QNetworkRequest request(*url);
     request.setTransferTimeout(int(client.transferTimeout.count()));
+    // Qt would carry the bearer token along a redirect to any other host; only same-origin ones are followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     if (client.token)
         request.setRawHeader("Authorization", "Bearer " + client.token->toUtf8());

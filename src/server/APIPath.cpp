@@ -35,7 +35,7 @@ std::optional<QUrl> requestURL(const QUrl& baseURL, const APIPath& path, const Q
         encodedPath += u'/' + encoded(segment);
     }
     QUrl url = baseURL;
-    url.setPath(encodedPath.isEmpty() ? QStringLiteral("/") : encodedPath, QUrl::StrictMode);
+    url.setPath(encodedPath, QUrl::StrictMode);
     if (!query.isEmpty()) {
         QStringList items;
         for (const QueryItem& item : query)

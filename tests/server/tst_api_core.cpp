@@ -53,6 +53,8 @@ private slots:
     void cancelBeforeStart();
     void authorization_data();
     void authorization();
+    void redirects_data();
+    void redirects();
     void baseURL_data();
     void baseURL();
     void unusableBaseURL_data();
@@ -215,6 +217,35 @@ void TestApiCore::authorization()
     QCOMPARE(request->hasHeader("Authorization"), header.has_value());
     if (header)
         QCOMPARE(request->header("Authorization"), *header);
+}
+
+void TestApiCore::redirects_data()
+{
+    QTest::addColumn<bool>("sameOrigin");
+    QTest::addColumn<Failure>("expected");
+    QTest::newRow("same origin followed") << true << Failure();
+    QTest::newRow("other origin refused")
+        << false << failed("Network error: Insecure redirect", std::nullopt);
+}
+
+// The bearer token never follows a redirect to another origin.
+void TestApiCore::redirects()
+{
+    QFETCH(bool, sameOrigin);
+    QFETCH(Failure, expected);
+
+    ApiFixture f;
+    ApiFixture other;
+    ScriptedReply moved = reply(302, {});
+    moved.times = 1;
+    const QUrl target =
+        (sameOrigin ? f.server.baseUrl() : other.server.baseUrl()).resolved(QUrl(u"/v1/agent/me"_qs));
+    moved.headers = {{"Location", target.toEncoded()}};
+    f.server.script("GET", QStringLiteral("/v1/agent/me"), moved);
+
+    QCOMPARE(QCoro::waitFor(failureOf(f.agentClient().me())), expected);
+    QCOMPARE(f.server.requests().size(), sameOrigin ? 2 : 1);
+    QVERIFY(other.server.requests().isEmpty());
 }
 
 void TestApiCore::baseURL_data()
