@@ -31,7 +31,7 @@ template <class T> using APITask = QCoro::Task<APIResult<T>>;
 struct APIClient {
     QUrl baseURL;
     std::optional<QString> token;
-    QNetworkAccessManager* urlSession = nullptr;
+    QNetworkAccessManager* urlSession = nullptr; // required; lives on the caller's thread
     // A transfer that makes no progress for this long fails.
     std::chrono::milliseconds transferTimeout{std::chrono::seconds(60)};
 
@@ -96,12 +96,12 @@ private:
         QByteArray body;
     };
 
-    // Writes `body` as JSON and performs the request with it; a body that cannot be written fails
-    // before anything is sent.
     // `perform` without body bytes.
     template <class R>
     APITask<R> request(QByteArray method, APIPath path, QList<QueryItem> query,
                        CancellationToken cancel) const;
+    // Writes `body` as JSON and performs the request with it. A body that cannot be written fails with
+    // the writer's message and no status, before anything is sent.
     template <class R, class B>
     APITask<R> send(QByteArray method, APIPath path, const B& body, CancellationToken cancel) const;
     template <class R> static APITask<R> failure(APIError error);
