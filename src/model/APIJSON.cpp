@@ -1,5 +1,6 @@
 #include "model/APIJSON.h"
 
+#include "model/LongIntegers.h"
 #include "model/TextInterner.h"
 #include "model/Timestamp.h"
 
@@ -79,7 +80,11 @@ std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, 
     simdjson::dom::element root;
     // The parser copies its input with memcpy, which must not get a null pointer even for no bytes.
     const char* bytes = utf8json.isNull() ? "" : reinterpret_cast<const char*>(utf8json.data());
-    const simdjson::error_code code = parser.parse(bytes, std::size_t(utf8json.size())).get(root);
+    simdjson::error_code code = parser.parse(bytes, std::size_t(utf8json.size())).get(root);
+    if (code == simdjson::NUMBER_ERROR) {
+        if (const std::optional<QByteArray> widened = widenLongIntegers(utf8json))
+            code = parser.parse(widened->constData(), std::size_t(widened->size())).get(root);
+    }
     std::optional<DecodeError> error;
     if (code != simdjson::SUCCESS)
         error = DecodeError{

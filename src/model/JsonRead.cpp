@@ -118,6 +118,18 @@ Decoded<QDateTime> JsonReader<QDateTime>::read(const simdjson::dom::element& val
 }
 
 namespace {
+// Member names are short; a plain loop beats a call to memcmp for them.
+bool sameKey(std::string_view a, const char* b, std::size_t size)
+{
+    if (a.size() != size)
+        return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 quint64 keyBit(std::string_view key)
 {
     return quint64(1) << ((key.size() * 7 + (key.empty() ? 0 : unsigned(key.front()))) & 63);
@@ -149,7 +161,7 @@ std::optional<simdjson::dom::element> JsonObjectReader::member(std::string_view 
     if (failed())
         return std::nullopt;
     if (!m_gathered) {
-        if (m_next != m_end && m_next.key_equals(key)) {
+        if (m_next != m_end && sameKey(key, m_next.key_c_str(), m_next.key_length())) {
             const simdjson::dom::element value = m_next.value();
             ++m_next;
             ++m_taken;
@@ -161,7 +173,7 @@ std::optional<simdjson::dom::element> JsonObjectReader::member(std::string_view 
         return std::nullopt;
     const auto found = [this, key](qsizetype from, qsizetype to) -> std::optional<simdjson::dom::element> {
         for (qsizetype i = from; i < to; ++i) {
-            if (m_members[i].key == key) {
+            if (sameKey(key, m_members[i].key.data(), m_members[i].key.size())) {
                 m_cursor = i + 1;
                 return m_members[i].value;
             }

@@ -31,6 +31,17 @@ std::uint64_t load32(const char* p)
     return word;
 }
 
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    if (size > 16)
+        return std::memcmp(a, b, size) == 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 std::uint64_t hashBytes(std::string_view bytes)
 {
     constexpr std::uint64_t k = 0x9E3779B97F4A7C15ULL;
@@ -87,7 +98,7 @@ QString TextInterner::lookup(std::string_view utf8)
     const std::uint64_t hash = hashBytes(utf8);
     Entry& entry = m_entries[hash & (m_entries.size() - 1)];
     if (entry.data && entry.hash == hash && entry.size == utf8.size() &&
-        std::memcmp(entry.data, utf8.data(), utf8.size()) == 0)
+        sameBytes(entry.data, utf8.data(), utf8.size()))
         return entry.value;
     QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     // A text takes the slot only when it is seen a second time, so the many texts that occur once

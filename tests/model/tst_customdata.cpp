@@ -101,6 +101,10 @@ private slots:
         QTest::newRow("ten to the fifteen") << QByteArray("1000000000000000") << "1e+15";
         QTest::newRow("above 2^53") << QByteArray("9007199254740993") << "9.007199254740992e+15";
         QTest::newRow("twenty digits") << QByteArray("12345678901234567000") << "1.2345678901234567e+19";
+        QTest::newRow("beyond 64 bits")
+            << QByteArray("123456789012345678901234567890") << "1.2345678901234568e+29";
+        QTest::newRow("beyond 64 bits, negative")
+            << QByteArray("-123456789012345678901") << "-1.2345678901234568e+20";
         QTest::newRow("small") << QByteArray("0.00001") << "1e-05";
         QTest::newRow("small negative") << QByteArray("-2.5e-7") << "-2.5e-07";
         QTest::newRow("huge") << QByteArray("1e300") << "1e+300";

@@ -51,6 +51,25 @@ private slots:
                     .conversations.isEmpty());
     }
 
+    void keepsTheListWhenANumberIsBeyond64Bits()
+    {
+        // Only the member that cannot hold such a number fails; texts with long digit runs stay as sent.
+        const QByteArray text =
+            "{\"conversations\":[" +
+            json(
+                "{'_id':'c1','productId':'p1','status':'open','visitor':{'name':'\\'12345678901234567890123',"
+                "'email':'','meta':{'data':{'order':123456789012345678901234,'code':'98765432109876543210'}}}"
+                "},") +
+            json("{'_id':'c2','productId':'p1','status':'open','visitorUnread':100000000000000000000,"
+                 "'visitor':{'name':'','email':''}}]}");
+        const QList<Conversation> read = APIJSON::decode<ConversationsResponse>(text).value().conversations;
+        QCOMPARE(conversationIds(read), QStringList{"c1"});
+        QCOMPARE(read.first().visitor.name, "\"12345678901234567890123");
+        const QList<OrderedStringMap::Pair> data = read.first().visitor.meta->data->pairs;
+        QCOMPARE(data.at(0).value, "1.2345678901234569e+23");
+        QCOMPARE(data.at(1).value, "98765432109876543210");
+    }
+
     void requiresTheListItself_data()
     {
         QTest::addColumn<QByteArray>("text");
