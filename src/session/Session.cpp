@@ -2,6 +2,7 @@
 
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
+#include "session/SessionTimer.h"
 
 #include <QSettings>
 
@@ -80,13 +81,6 @@ void Session::showBanner(const QString& text)
         m_bannerDismissTask->cancel();
     const CancellationToken task;
     m_bannerDismissTask = task;
-    dismissBanner(this, task);
-}
-
-QCoro::Task<> Session::dismissBanner(QPointer<Session> self, CancellationToken task)
-{
-    co_await sleepUnlessCancelled(self->m_timings.bannerDismiss, task);
-    if (task.isCancelled() || !self)
-        co_return;
-    self->write(self->m_banner, std::nullopt, &Session::bannerChanged);
+    startSessionTimer(this, m_timings.bannerDismiss, task,
+                      [](Session& s) { s.write(s.m_banner, std::nullopt, &Session::bannerChanged); });
 }

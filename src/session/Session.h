@@ -261,7 +261,6 @@ private:
     QCoro::Task<> registerDeviceIfPossible();
     void connectionChanged(bool connected);
 
-    static QCoro::Task<> dismissBanner(QPointer<Session> self, CancellationToken task);
     static QCoro::Task<> runSearch(QPointer<Session> self, QString query, CancellationToken task);
 
     // Observable state.
