@@ -1,5 +1,8 @@
 // Decoding a large conversation-list reply into records, against simdjson's own parse of the same bytes.
 // The input is the file named by TELLWICK_BENCH_DATA (scripts/bench.sh generates it).
+//
+// Each round times one raw parse and one full decode back to back (alternating which goes first), and the
+// rates come from the median round, so a busy machine slows both sides alike instead of skewing the ratio.
 
 #include "model/Envelopes.h"
 
@@ -9,75 +12,81 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
+#include <vector>
 
 namespace {
 
-QByteArray data;
+using Clock = std::chrono::steady_clock;
 
-void setRate(benchmark::State& state)
+QByteArray data;
+double rawRate = 0;
+double decodeRate = 0;
+
+double seconds(Clock::time_point from, Clock::time_point to)
 {
-    state.SetBytesProcessed(qint64(state.iterations()) * data.size());
-    state.counters["MB/s"] =
-        benchmark::Counter(double(data.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    return std::chrono::duration<double>(to - from).count();
 }
 
-void rawParse(benchmark::State& state)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void decodeAgainstRawParse(benchmark::State& state)
 {
     simdjson::dom::parser parser;
+    std::vector<double> raw;
+    std::vector<double> full;
+    // The client keeps the list it shows until the new one is decoded; freeing the old one is not timed.
+    Decoded<ConversationsResponse> shown;
+    bool rawFirst = true;
     for (auto _ : state) {
-        simdjson::dom::element root;
-        if (parser.parse(data.constData(), std::size_t(data.size())).get(root) != simdjson::SUCCESS) {
+        double rawTime = 0;
+        const auto parseRaw = [&] {
+            const Clock::time_point start = Clock::now();
+            simdjson::dom::element root;
+            const bool parsed =
+                parser.parse(data.constData(), std::size_t(data.size())).get(root) == simdjson::SUCCESS;
+            rawTime = seconds(start, Clock::now());
+            return parsed;
+        };
+        if (rawFirst && !parseRaw()) {
             state.SkipWithError("simdjson could not parse the input");
             return;
         }
-        benchmark::DoNotOptimize(root);
-    }
-    setRate(state);
-}
-
-void decode(benchmark::State& state)
-{
-    // The client keeps the list it shows until the new one has been decoded, then drops the old one; doing
-    // the same here keeps the allocator's behaviour realistic. Freeing is not timed.
-    Decoded<ConversationsResponse> shown;
-    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         Decoded<ConversationsResponse> reply = APIJSON::decode<ConversationsResponse>(data);
+        const double decodeTime = seconds(start, Clock::now());
         if (!reply) {
             state.SkipWithError(qPrintable(reply.error().message + u' ' + reply.error().path));
             return;
         }
-        benchmark::DoNotOptimize(reply->conversations.data());
-        state.PauseTiming();
-        shown = std::move(reply);
-        state.ResumeTiming();
-    }
-    setRate(state);
-}
-
-// Prints what the console reporter prints, then the ratio of the two rates.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("MB/s");
-            if (rate != run.counters.end() && !run.error_occurred)
-                rates[run.benchmark_name()] = rate->second.value;
+        if (!rawFirst && !parseRaw()) {
+            state.SkipWithError("simdjson could not parse the input");
+            return;
         }
+        rawFirst = !rawFirst;
+        raw.push_back(rawTime);
+        full.push_back(decodeTime);
+        state.SetIterationTime(decodeTime);
+        shown = std::move(reply);
     }
-
-    std::map<std::string, double> rates;
-};
+    const double megabytes = double(data.size()) / 1e6;
+    rawRate = megabytes / median(raw);
+    decodeRate = megabytes / median(full);
+    state.counters["raw_MB/s"] = rawRate;
+    state.counters["decode_MB/s"] = decodeRate;
+    state.counters["ratio"] = decodeRate / rawRate;
+}
 
 } // namespace
 
-BENCHMARK(rawParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeAgainstRawParse)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -90,14 +99,12 @@ int main(int argc, char** argv)
     data = file.readAll();
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double raw = reporter.rates["rawParse"];
-    const double full = reporter.rates["decode"];
-    if (raw > 0 && full > 0)
-        std::printf("input %.1f MB: raw parse %.0f MB/s, full decode %.0f MB/s, ratio %.3f (target 0.35)\n",
-                    double(data.size()) / 1e6, raw, full, full / raw);
+    if (rawRate > 0 && decodeRate > 0)
+        std::printf(
+            "decode of %.1f MB: raw parse %.0f MB/s, full decode %.0f MB/s, ratio %.3f (target 0.35)\n",
+            double(data.size()) / 1e6, rawRate, decodeRate, decodeRate / rawRate);
     return 0;
 }
