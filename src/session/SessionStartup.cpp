@@ -114,8 +114,9 @@ void Session::scheduleSessionRetry()
 QCoro::Task<std::expected<void, APIError>> Session::login(QString email, QString password)
 {
     SessionGuard guard(this);
-    APIResult<LoginResponse> reply =
-        co_await APIClient{m_baseURL, std::nullopt, m_urlSession}.login(email, password);
+    // The one request made without a token.
+    const APIClient signIn{m_baseURL, std::nullopt, m_urlSession};
+    APIResult<LoginResponse> reply = co_await signIn.login(email, password);
     // A sign-in answered after the store moved on to another sign-in or sign-out is dropped.
     if (!guard)
         co_return {};

@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -55,6 +56,20 @@ inline ScriptedReply scripted(int status, QByteArray body, int delayMs = 0)
     reply.body = std::move(body);
     reply.delayMs = delayMs;
     return reply;
+}
+
+template <class T> QCoro::Task<> markWhenDone(QCoro::Task<T> task, std::shared_ptr<bool> done)
+{
+    co_await task;
+    *done = true;
+}
+
+// Lets a store operation run on by itself; the flag turns true when it has finished.
+template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
+{
+    auto done = std::make_shared<bool>(false);
+    markWhenDone(std::move(task), done);
+    return done;
 }
 
 inline SessionTimings shortTimings()
@@ -111,6 +126,12 @@ struct Harness {
             if (conversation.id == id)
                 return conversation;
         return std::nullopt;
+    }
+
+    // Requests that reached one path, e.g. "/v1/agent/me".
+    qsizetype requestsTo(const QString& path) const
+    {
+        return std::ranges::count(server.requests(), path, &RecordedRequest::path);
     }
 
     // The frames the client sent of one type, in order.

@@ -139,15 +139,14 @@ void TestSessionMessages::sendAndEchoListOnce()
         "POST", "/v1/agent/conversations/conv-open/messages",
         scripted(200, QJsonDocument(QJsonObject{{"message", sent}}).toJson(), echoFirst ? 400 : 0));
 
-    bool done = false;
-    s.sendMessage("conv-open", "On it", false, {}).then([&] { done = true; });
+    const auto done = inBackground(s.sendMessage("conv-open", "On it", false, {}));
     if (echoFirst) {
         QVERIFY(h.push({echo}));
-        QVERIFY(!done);
+        QVERIFY(!*done);
         QCOMPARE(countOf(s.messages().value("conv-open"), "m-sent"), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
         QVERIFY(h.push({echo}));
     }
     QCOMPARE(countOf(s.messages().value("conv-open"), "m-sent"), 1);
