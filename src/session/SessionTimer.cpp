@@ -18,5 +18,8 @@ QCoro::Task<> runTimer(QPointer<Session> session, std::chrono::milliseconds dela
 void startSessionTimer(QPointer<Session> session, std::chrono::milliseconds delay, CancellationToken task,
                        std::function<void(Session&)> step)
 {
+    // A timer of a store that is gone would do nothing when it woke: end it now instead.
+    if (session)
+        QObject::connect(session, &QObject::destroyed, task.signal(), [task] { task.cancel(); });
     runTimer(std::move(session), delay, std::move(task), std::move(step));
 }

@@ -104,6 +104,9 @@ struct Harness {
     ~Harness()
     {
         session.reset();
+        // Let the store's cancelled timers and the aborted requests wind down.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         PushManager::shared().setNotificationCenter(nullptr);
         PushManager::shared().setRegistrar(std::make_shared<NoRemoteNotifications>());
     }
