@@ -12,6 +12,8 @@ QString text(std::string_view utf8)
     return TextInterner::text(utf8);
 }
 
+namespace {
+
 QString kindName(const simdjson::dom::element& value)
 {
     switch (value.type()) {
@@ -32,6 +34,8 @@ QString kindName(const simdjson::dom::element& value)
     }
     return QStringLiteral("unknown");
 }
+
+} // namespace
 
 DecodeError typeMismatch(std::string_view expected, const simdjson::dom::element& found)
 {

@@ -19,8 +19,6 @@
 
 namespace JsonRead {
 
-// "text", "integer", "boolean", "object", "array", "number" or "null".
-QString kindName(const simdjson::dom::element& value);
 DecodeError typeMismatch(std::string_view expected, const simdjson::dom::element& found);
 DecodeError dataCorrupted(QString description);
 DecodeError missingMember();
@@ -32,11 +30,6 @@ DecodeError atIndex(DecodeError error, std::size_t index);
 
 // Equal texts of one document share one QString.
 QString text(std::string_view utf8);
-
-template <class T> Decoded<T> read(const simdjson::dom::element& value)
-{
-    return JsonReader<T>::read(value);
-}
 
 } // namespace JsonRead
 
@@ -132,7 +125,6 @@ public:
     explicit JsonObjectReader(const simdjson::dom::element& value);
 
     bool failed() const { return m_error.has_value(); }
-    const simdjson::dom::object& object() const { return m_object; }
 
     // The member's raw value; absent when there is no such member (null is returned as a null element).
     std::optional<simdjson::dom::element> member(std::string_view key);
@@ -205,9 +197,9 @@ public:
         return std::forward<R>(record);
     }
 
+private:
     void fail(DecodeError error);
 
-private:
     struct Member {
         std::string_view key;
         simdjson::dom::element value;

@@ -21,11 +21,7 @@ template <> struct JsonWriter<qint64> {
     static QJsonValue write(qint64 value) { return value; }
 };
 
-// A value or object built by hand, written as it is.
-template <> struct JsonWriter<QJsonValue> {
-    static QJsonValue write(const QJsonValue& value) { return value; }
-};
-
+// An object built by hand, written as it is.
 template <> struct JsonWriter<QJsonObject> {
     static QJsonValue write(const QJsonObject& object) { return object; }
 };
@@ -52,13 +48,6 @@ template <class T> struct JsonWriter<QList<T>> {
     }
 };
 
-namespace JsonWrite {
-template <class T> QJsonValue write(const T& value)
-{
-    return JsonWriter<T>::write(value);
-}
-} // namespace JsonWrite
-
 class JsonObjectWriter {
 public:
     template <class T> JsonObjectWriter& add(QStringView key, const T& value)
@@ -77,13 +66,6 @@ public:
     template <class T> JsonObjectWriter& addOrNull(QStringView key, const std::optional<T>& value)
     {
         m_object.insert(key, value ? JsonWriter<T>::write(*value) : QJsonValue(QJsonValue::Null));
-        return *this;
-    }
-
-    // Any JSON value the caller built itself (an empty QJsonValue is a JSON null).
-    JsonObjectWriter& addValue(QStringView key, const QJsonValue& value)
-    {
-        m_object.insert(key, value);
         return *this;
     }
 

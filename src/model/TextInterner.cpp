@@ -14,6 +14,8 @@ constexpr std::size_t minSlots = 16;
 // Small enough to stay in the processor's cache; a document repeats far fewer distinct texts.
 constexpr std::size_t maxSlots = 1024;
 constexpr std::size_t numberSlots = 64;
+constexpr std::size_t blockSize = 16 * 1024;
+static_assert(maxSharedSize <= blockSize);
 
 thread_local TextInterner* current = nullptr;
 
@@ -105,13 +107,26 @@ QString TextInterner::lookup(std::string_view utf8)
     // (ids, addresses) do not keep pushing the shared ones out.
     if (entry.candidate == hash) {
         entry.hash = hash;
-        entry.data = utf8.data();
+        entry.data = keep(utf8);
         entry.size = utf8.size();
         entry.value = text;
     } else {
         entry.candidate = hash;
     }
     return text;
+}
+
+const char* TextInterner::keep(std::string_view bytes)
+{
+    if (m_blocks.empty() || m_blockUsed + bytes.size() > blockSize) {
+        m_blocks.push_back(std::make_unique<char[]>(blockSize));
+        m_blockUsed = 0;
+    }
+    char* copy = m_blocks.back().get() + m_blockUsed;
+    if (!bytes.empty())
+        std::memcpy(copy, bytes.data(), bytes.size());
+    m_blockUsed += bytes.size();
+    return copy;
 }
 
 QString TextInterner::lookupNumber(double number)

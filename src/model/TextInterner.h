@@ -3,13 +3,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 // Shares one QString between equal texts of one document. A list reply repeats most of its texts (visitor
 // locations, user agents, page addresses, custom-data keys), so sharing saves most allocations of a decode
-// and memory in the records it builds. The table is a small direct-mapped cache that never grows.
-// Keys point into the parser's buffer, so a table lives only while one document is read.
+// and memory in the records it builds. The table is a small direct-mapped cache that never grows; it keeps
+// its own copy of each shared text's bytes, so callers may pass views of any buffer.
 class TextInterner {
 public:
     // Makes a table sized for a document of documentSize bytes current on this thread for the life of the
@@ -52,7 +53,11 @@ private:
 
     QString lookup(std::string_view utf8);
     QString lookupNumber(double number);
+    const char* keep(std::string_view bytes);
 
     std::vector<Entry> m_entries;
     std::vector<NumberEntry> m_numbers;
+    // Copies of the shared texts' bytes, in blocks that live as long as the table.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockUsed = 0;
 };

@@ -23,7 +23,24 @@ struct Nested {
     QString inner;
 };
 
+// A record whose reader turns bytes of its own short-lived buffers into text.
+struct Scratch {
+    QStringList texts;
+};
+
 } // namespace
+
+template <> struct JsonReader<Scratch> {
+    static Decoded<Scratch> read(const simdjson::dom::element&)
+    {
+        Scratch scratch;
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray buffer = QByteArray("shared text");
+            scratch.texts << JsonRead::text(std::string_view(buffer.constData(), std::size_t(buffer.size())));
+        }
+        return scratch;
+    }
+};
 
 template <> struct JsonReader<Nested> {
     static Decoded<Nested> read(const simdjson::dom::element& value)
@@ -305,6 +322,12 @@ private slots:
             expected << (i % 3 == 0 ? QString("repeated %1").arg(i % 7) : QString("unique %1 é").arg(i));
         const QByteArray text = "[\"" + expected.join("\",\"").toUtf8() + "\"]";
         QCOMPARE(APIJSON::decode<QList<QString>>(text).value(), expected);
+    }
+
+    void sharesTextsFromAnyBuffer()
+    {
+        QCOMPARE(APIJSON::decode<Scratch>("{}").value().texts,
+                 QStringList({"shared text", "shared text", "shared text"}));
     }
 
     void decodesOnManyThreadsAtOnce()
