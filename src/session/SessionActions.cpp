@@ -57,9 +57,12 @@ QCoro::Task<> Session::setStatus(ConversationStatus status, QString conversation
 {
     SessionGuard guard(this);
     const APIClient client = api();
-    const APIResult<Conversation> changed =
-        co_await (status == ConversationStatus::Closed ? client.closeConversation(conversationId)
-                                                       : client.openConversation(conversationId));
+    // Two awaits rather than one on a conditional: GCC 12 miscompiles co_await on a ?: of tasks.
+    APIResult<Conversation> changed;
+    if (status == ConversationStatus::Closed)
+        changed = co_await client.closeConversation(conversationId);
+    else
+        changed = co_await client.openConversation(conversationId);
     if (guard)
         applyConversationReply(changed);
 }
