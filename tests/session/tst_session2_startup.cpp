@@ -41,6 +41,7 @@ private slots:
     void staleRepliesAreDropped_data();
     void staleRepliesAreDropped();
     void quietFailures();
+    void wholeSessionFromSignInToSignOut();
 };
 
 // First in this process: no device token is known yet.
@@ -423,6 +424,39 @@ void TestSessionStartup::quietFailures()
     h.server.script("POST", "/v1/agent/devices", scripted(500, R"({"error":"No devices today"})"));
     PushManager::shared().received(QByteArray::fromHex("ab"));
     QTRY_COMPARE(s.banner(), std::optional<QString>("Push registration failed: No devices today"));
+}
+
+void TestSessionStartup::wholeSessionFromSignInToSignOut()
+{
+    Harness h;
+    QVERIFY(h.listen());
+    Session& s = h.make();
+    QCoro::waitFor(s.bootstrap());
+    QVERIFY(QCoro::waitFor(s.login(DevServer::fixtureAgentEmail, DevServer::fixtureAgentPassword)));
+    QTRY_VERIFY(s.socketConnected());
+
+    s.setSelectedConversationId("conv-open");
+    QCoro::waitFor(s.loadConversation("conv-open"));
+    const qsizetype loaded = s.messages().value("conv-open").size();
+    h.server.postVisitorMessage("conv-open", "Any news?");
+    QTRY_COMPARE(s.messages().value("conv-open").size(), loaded + 1);
+    QCOMPARE(h.listed("conv-open")->lastMessagePreview, std::optional<QString>("Any news?"));
+    QCOMPARE(h.listed("conv-open")->agentUnread, std::optional<qint64>(0)); // open on screen
+    QVERIFY(h.flushFrames());
+    QVERIFY(std::ranges::any_of(h.frames("read"),
+                                [](const QJsonObject& f) { return f["conversationId"] == "conv-open"; }));
+
+    QCoro::waitFor(s.sendMessage("conv-open", "It ships today.", false, {}));
+    QTRY_COMPARE(h.listed("conv-open")->lastMessagePreview, std::optional<QString>("It ships today."));
+    QCOMPARE(s.messages().value("conv-open").size(), loaded + 2);
+    QCoro::waitFor(s.setStatus(ConversationStatus::Closed, "conv-open"));
+    QCOMPARE(h.listed("conv-open")->status, ConversationStatus::Closed);
+    QVERIFY(!s.banner());
+
+    s.logout();
+    QTRY_COMPARE(h.server.socketCount(), 0);
+    QVERIFY(!s.token());
+    QVERIFY(h.tokens.values.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSessionStartup)
