@@ -84,7 +84,7 @@ template <class Char> std::optional<qint64> parse(std::basic_string_view<Char> t
             ++count;
             ++in.at;
         }
-        if (count == 0 || count > 9)
+        if (count == 0)
             return std::nullopt;
         for (int i = count; i < 3; ++i)
             millis *= 10;

@@ -68,6 +68,8 @@ private slots:
         QTest::newRow("offset crosses midnight")
             << "2024-05-01T00:30:00+01:00" << utc(2024, 4, 30, 23, 30, 0);
         QTest::newRow("one fraction digit") << "2024-05-01T10:20:30.5Z" << utc(2024, 5, 1, 10, 20, 30, 500);
+        QTest::newRow("nanoseconds and beyond are cut")
+            << "2024-05-01T10:20:30.1239876543210Z" << utc(2024, 5, 1, 10, 20, 30, 123);
         QTest::newRow("micro seconds are cut")
             << "2024-05-01T10:20:30.123999Z" << utc(2024, 5, 1, 10, 20, 30, 123);
         QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << utc(2024, 2, 29, 0, 0, 0);
