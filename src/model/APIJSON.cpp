@@ -69,7 +69,8 @@ namespace detail {
 std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, void* out)
 {
     // One parser per thread, reused; a nested decode on the same thread gets a parser of its own so the
-    // outer document stays intact.
+    // outer document stays intact. A parser keeps the buffers of the largest document it read until its
+    // thread ends (pool threads end after being idle for a while).
     thread_local simdjson::dom::parser shared;
     thread_local bool busy = false;
     std::optional<simdjson::dom::parser> nested;
