@@ -7,5 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 data="$root/build/bench/conversations-10000.json"
 [ -s "$data" ] || python3 "$root/../shared/bench/make-conversations.py" 10000 >"$data"
 for b in "$root"/build/bench/bench/bench_*; do
-  [ -x "$b" ] && TELLWICK_BENCH_DATA="$data" "$b"
+  if [ -f "$b" ] && [ -x "$b" ]; then
+    TELLWICK_BENCH_DATA="$data" "$b"
+  fi
 done
