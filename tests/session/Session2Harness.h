@@ -13,9 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -104,7 +106,11 @@ struct Harness {
     ~Harness()
     {
         session.reset();
-        // Let the store's cancelled timers and the aborted requests wind down.
+        // Requests still under way end as failures, so no task waits on a reply that is gone;
+        // then the store's cancelled timers and those tasks wind down.
+        for (QNetworkReply* reply : network.findChildren<QNetworkReply*>())
+            reply->abort();
+        QThreadPool::globalInstance()->waitForDone(); // replies being decoded
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         PushManager::shared().setNotificationCenter(nullptr);
