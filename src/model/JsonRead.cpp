@@ -57,28 +57,28 @@ DecodeError nullMember()
     return {QStringLiteral("Required member is null"), QString()};
 }
 
-DecodeError atMember(DecodeError error, std::string_view key)
+namespace {
+// Puts `head` (a member name or "[i]") in front of the error's path.
+DecodeError prefixed(DecodeError error, QString head)
 {
-    QString path = text(key);
     if (!error.path.isEmpty()) {
         if (!error.path.startsWith(u'['))
-            path += u'.';
-        path += error.path;
+            head += u'.';
+        head += error.path;
     }
-    error.path = std::move(path);
+    error.path = std::move(head);
     return error;
+}
+} // namespace
+
+DecodeError atMember(DecodeError error, std::string_view key)
+{
+    return prefixed(std::move(error), text(key));
 }
 
 DecodeError atIndex(DecodeError error, std::size_t index)
 {
-    QString path = QStringLiteral("[%1]").arg(index);
-    if (!error.path.isEmpty()) {
-        if (!error.path.startsWith(u'['))
-            path += u'.';
-        path += error.path;
-    }
-    error.path = std::move(path);
-    return error;
+    return prefixed(std::move(error), QStringLiteral("[%1]").arg(index));
 }
 
 } // namespace JsonRead
