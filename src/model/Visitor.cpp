@@ -153,9 +153,9 @@ QJsonValue JsonWriter<VisitorMeta>::write(const VisitorMeta& meta)
 
 QJsonValue JsonWriter<Visitor>::write(const Visitor& visitor)
 {
-    return JsonObjectWriter()
-        .add(u"name", visitor.name)
-        .add(u"email", visitor.email)
-        .addIfPresent(u"meta", visitor.meta)
-        .object();
+    JsonObjectWriter writer;
+    writer.add(u"name", visitor.name).add(u"email", visitor.email);
+    if (visitor.meta)
+        writer.add(u"meta", *visitor.meta);
+    return writer.object();
 }

@@ -2,6 +2,7 @@
 
 #include "model/APIJSON.h"
 #include "model/OrderedStringMap.h"
+#include "model/SharedOptional.h"
 
 #include <QDateTime>
 #include <QList>
@@ -42,7 +43,8 @@ struct VisitorMeta {
 struct Visitor {
     QString name{};
     QString email{};
-    std::optional<VisitorMeta> meta{}; // present but not an object fails the visitor
+    // Present but not an object fails the visitor. Shared between copies: it is most of a record.
+    SharedOptional<VisitorMeta> meta{};
 };
 
 bool operator==(const VisitorGeo& a, const VisitorGeo& b);
