@@ -3,25 +3,20 @@
 // A signed-in store against the local server: fixture data, short timings, a clock the test
 // moves, and fake push platform pieces.
 
+#include "StoreFixture.h"
 #include "app/PushManager.h"
-#include "devserver/DevServer.h"
-#include "server/InMemoryTokenStore.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
-#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -51,15 +46,6 @@ public:
     }
 };
 
-inline ScriptedReply scripted(int status, QByteArray body, int delayMs = 0)
-{
-    ScriptedReply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    reply.delayMs = delayMs;
-    return reply;
-}
-
 template <class T> QCoro::Task<> markWhenDone(QCoro::Task<T> task, std::shared_ptr<bool> done)
 {
     co_await task;
@@ -85,12 +71,7 @@ inline SessionTimings shortTimings()
     return t;
 }
 
-struct Harness {
-    DevServer server;
-    QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
-    QNetworkAccessManager network;
+struct Harness : StoreFixture {
     QDateTime clock{QDate(2024, 5, 1), QTime(12, 0), Qt::UTC};
     std::shared_ptr<GrantingCenter> center = std::make_shared<GrantingCenter>();
     std::shared_ptr<FakeRegistrar> registrar = std::make_shared<FakeRegistrar>();
@@ -99,7 +80,6 @@ struct Harness {
 
     Harness()
     {
-        server.seedFixture();
         PushManager::shared().setNotificationCenter(center);
         PushManager::shared().setRegistrar(registrar);
     }
@@ -135,12 +115,6 @@ struct Harness {
             if (conversation.id == id)
                 return conversation;
         return std::nullopt;
-    }
-
-    // Requests that reached one path, e.g. "/v1/agent/me".
-    qsizetype requestsTo(const QString& path) const
-    {
-        return std::ranges::count(server.requests(), path, &RecordedRequest::path);
     }
 
     // The frames the client sent of one type, in order.

@@ -128,7 +128,7 @@ void TestSessionActions::cannedIsFetchedOncePerProduct()
     const QList<CannedResponse> first = QCoro::waitFor(s.loadCanned(product));
     const QList<CannedResponse> second = QCoro::waitFor(s.loadCanned(product));
     QCOMPARE(second, first);
-    QCOMPARE(h.requestsTo("/v1/agent/canned"), 2); // the failure, then one fetch
+    QCOMPARE(h.requestsTo("/v1/agent/canned").size(), 2); // the failure, then one fetch
     const RecordedRequest request = h.server.requests().last();
     QCOMPARE(request.rawQuery, rawQuery.toUtf8());
     QCOMPARE(request.hasQuery, !rawQuery.isEmpty());
@@ -284,7 +284,7 @@ void TestSessionActions::muteWithoutAgentOnlySends()
     Session& s = h.make(DevServer::fixtureAgentId);
     QSignalSpy agent(&s, &Session::agentChanged);
     QCoro::waitFor(s.setMuted("conv-open", true));
-    QCOMPARE(h.requestsTo("/v1/agent/conversations/conv-open/mute"), 1);
+    QCOMPARE(h.requestsTo("/v1/agent/conversations/conv-open/mute").size(), 1);
     QVERIFY(agent.isEmpty());
     QVERIFY(!h.defaults.contains("cachedIdentity"));
 }

@@ -100,7 +100,7 @@ void TestSessionStartup::bootstrapRunsOnce()
     QVERIFY(*inBackground(s.bootstrap())); // returns at once while the first waits
     QVERIFY(!*first);
     QTRY_VERIFY_WITH_TIMEOUT(*first, 10000);
-    QCOMPARE(h.requestsTo("/v1/agent/me"), 1);
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
 }
 
 void TestSessionStartup::startWithoutTokenOnlyInstallsCallbacks()
@@ -148,7 +148,7 @@ void TestSessionStartup::rejectedIdentitySignsOut()
     QCOMPARE(s.banner(), std::optional(expiredText));
     QTRY_VERIFY(!s.socketConnected());
     QTest::qWait(2 * shortTimings().sessionRetry.count());
-    QCOMPARE(h.requestsTo("/v1/agent/me"), 1); // no retry
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1); // no retry
 }
 
 void TestSessionStartup::failedIdentityRetriesWithOnePending()
@@ -163,7 +163,7 @@ void TestSessionStartup::failedIdentityRetriesWithOnePending()
     QCoro::waitFor(s.bootstrap());
     QCOMPARE(s.banner(), std::optional<QString>("Down for maintenance"));
     QVERIFY(!s.agent());
-    QCOMPARE(h.requestsTo("/v1/agent/conversations"), 0); // no identity: the set-up stopped
+    QCOMPARE(h.requestsTo("/v1/agent/conversations").size(), 0); // no identity: the set-up stopped
     // Further failures while the retry is pending schedule no second one.
     QVERIFY(!QCoro::waitFor(s.loadIdentity()));
     QVERIFY(!QCoro::waitFor(s.loadIdentity()));
@@ -173,7 +173,7 @@ void TestSessionStartup::failedIdentityRetriesWithOnePending()
     QTRY_VERIFY_WITH_TIMEOUT(s.socketConnected(), 10000);
     QCOMPARE(s.agent()->id, DevServer::fixtureAgentId);
     QTest::qWait(2 * timings.sessionRetry.count());
-    QCOMPARE(h.requestsTo("/v1/agent/me"), 1);
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
 }
 
 void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
@@ -215,10 +215,10 @@ void TestSessionStartup::logoutCancelsPendingRetry()
     Session& s = h.make(DevServer::fixtureAgentId);
     h.server.script("GET", "/v1/agent/me", scripted(500, R"({"error":"Oops"})"));
     QCoro::waitFor(s.bootstrap());
-    QCOMPARE(h.requestsTo("/v1/agent/me"), 1);
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
     s.logout();
     QTest::qWait(3 * shortTimings().sessionRetry.count());
-    QCOMPARE(h.requestsTo("/v1/agent/me"), 1);
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
 }
 
 void TestSessionStartup::signInFailureChangesNothing()
@@ -308,7 +308,7 @@ void TestSessionStartup::logoutSendsNothingViewedThenCloses()
     h.server.clearRequests();
     QCoro::waitFor(s.login(DevServer::fixtureAgentEmail, DevServer::fixtureAgentPassword));
     QCoro::waitFor(s.loadCanned(std::nullopt));
-    QCOMPARE(h.requestsTo("/v1/agent/canned"), 1);
+    QCOMPARE(h.requestsTo("/v1/agent/canned").size(), 1);
 }
 
 void TestSessionStartup::viewingResentWhenConnectionComesUp()

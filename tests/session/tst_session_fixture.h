@@ -4,17 +4,13 @@
 // in-memory token store, short timings, and a way to sign a store in without the sign-in flow
 // (a stored token plus a cached identity, as a returning agent would have them).
 
-#include "devserver/DevServer.h"
-#include "server/InMemoryTokenStore.h"
+#include "StoreFixture.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -32,23 +28,14 @@ inline SessionTimings fastTimings()
     return timings;
 }
 
-struct SessionFixture {
-    DevServer server;
-    QNetworkAccessManager nam;
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
+struct SessionFixture : StoreFixture {
     SessionTimings timings = fastTimings();
 
-    SessionFixture()
-    {
-        server.listen();
-        server.seedFixture();
-    }
+    SessionFixture() { server.listen(); }
 
     std::unique_ptr<Session> make()
     {
-        return std::make_unique<Session>(&settings, &tokens, &nam, timings, server.baseUrl());
+        return std::make_unique<Session>(&defaults, &tokens, &network, timings, server.baseUrl());
     }
 
     // The token and the cache a previous run would have left for the agent.
@@ -60,7 +47,7 @@ struct SessionFixture {
             products.append(product);
         const QJsonObject identity{{QStringLiteral("agent"), server.agent(agentId)->toJson()},
                                    {QStringLiteral("products"), products}};
-        settings.setValue(QStringLiteral("cachedIdentity"),
+        defaults.setValue(QStringLiteral("cachedIdentity"),
                           QJsonDocument(identity).toJson(QJsonDocument::Compact));
     }
 
@@ -86,26 +73,7 @@ struct SessionFixture {
                              server.script("GET", QStringLiteral("/v1/agent/conversations"), once);
                          });
     }
-
-    QList<RecordedRequest> requestsTo(const QString& path) const
-    {
-        QList<RecordedRequest> matching;
-        for (const RecordedRequest& r : server.requests()) {
-            if (r.path == path)
-                matching.append(r);
-        }
-        return matching;
-    }
 };
-
-inline ScriptedReply failing(int status, const QString& error, int delayMs = 0)
-{
-    ScriptedReply reply;
-    reply.status = status;
-    reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson(QJsonDocument::Compact);
-    reply.delayMs = delayMs;
-    return reply;
-}
 
 // A conversation with what the list filters read: the snooze end in seconds from now, the last
 // message in seconds before a fixed time; each absent when not given.

@@ -44,7 +44,7 @@ std::optional<RecordedRequest> listRequest(const SessionFixture& f, const QStrin
 QList<Conversation> fetched(SessionFixture& f, const QString& token, ConversationStatus status,
                             std::optional<QString> assignee, bool includeSnoozed)
 {
-    const APIClient client{f.server.baseUrl(), token, &f.nam};
+    const APIClient client{f.server.baseUrl(), token, &f.network};
     return QCoro::waitFor(client.conversations(std::nullopt, status, assignee, includeSnoozed)).value();
 }
 

@@ -167,7 +167,7 @@ void TestSessionState::construction()
     if (hasToken)
         f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
     if (cache.isValid())
-        f.settings.setValue(QStringLiteral("cachedIdentity"), cache);
+        f.defaults.setValue(QStringLiteral("cachedIdentity"), cache);
 
     auto session = f.make();
 
@@ -180,7 +180,7 @@ void TestSessionState::construction()
         QCOMPARE(session->products().first().id, QStringLiteral("p1"));
     }
     // Whatever was stored stays stored, and nothing went to the server or the socket.
-    QCOMPARE(f.settings.value(QStringLiteral("cachedIdentity")), cache);
+    QCOMPARE(f.defaults.value(QStringLiteral("cachedIdentity")), cache);
     QVERIFY(f.server.requests().isEmpty());
     QCOMPARE(session->socket().state(), SocketClient::State::Idle);
     QVERIFY(!session->banner());
@@ -190,13 +190,13 @@ void TestSessionState::cacheRoundTripDropsFractionalSeconds()
 {
     SessionFixture f;
     f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
-    f.settings.setValue(QStringLiteral("cachedIdentity"),
+    f.defaults.setValue(QStringLiteral("cachedIdentity"),
                         identityJson(oneProduct, QStringLiteral("2024-05-01T10:20:30.456Z")));
     auto first = f.make();
     QCOMPARE(first->products().first().createdAt->time().msec(), 456);
 
     first->cacheIdentity();
-    const QByteArray stored = f.settings.value(QStringLiteral("cachedIdentity")).toByteArray();
+    const QByteArray stored = f.defaults.value(QStringLiteral("cachedIdentity")).toByteArray();
     QVERIFY(stored.contains("\"2024-05-01T10:20:30Z\""));
 
     auto second = f.make();
