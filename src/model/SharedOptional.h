@@ -34,12 +34,6 @@ public:
         return *this;
     }
 
-    template <class... Args> T& emplace(Args&&... args)
-    {
-        d = new Node(T(std::forward<Args>(args)...));
-        return d->value;
-    }
-
     bool has_value() const { return d.constData() != nullptr; }
     explicit operator bool() const { return has_value(); }
 
