@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the demo need; only what is missing.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qcoro-qt6-dev libsimdjson-dev
-  libsecret-1-dev pkg-config xvfb xauth dbus-daemon gnome-keyring libbenchmark-dev python3)
+  libsecret-1-dev pkg-config xvfb xauth dbus-daemon gnome-keyring libbenchmark-dev python3
+  breeze-icon-theme)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

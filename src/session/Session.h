@@ -164,6 +164,12 @@ public:
     QCoro::Task<> refreshConversations();
     // The conversations the list shows, filtered and ordered; computed on every read.
     QList<Conversation> filteredConversations() const;
+    // The filter and order of filteredConversations, for list models that keep their own rows.
+    // `nowMsecs` is the system clock's time, against which snooze ends are held.
+    bool isListed(const Conversation& conversation, qint64 nowMsecs) const;
+    // Newest lastMessageAt first, an absent time last; equal times compare equal, so a stable
+    // sort keeps store order.
+    static bool listedBefore(const Conversation& a, const Conversation& b);
     // Replaces the conversation with the same id in place, or appends it.
     void upsert(const Conversation& conversation);
     bool matchesQueue(const Conversation& conversation) const;
@@ -231,17 +237,33 @@ signals:
     // Any input of filteredConversations changed.
     void filteredConversationsChanged();
 
+    // Finer signals for list models, emitted after the change and before the coarse signal.
+    // A conversation appended at `index` of conversations(), or replaced in place there.
+    void conversationInserted(qsizetype index);
+    void conversationUpdated(qsizetype index);
+    // The whole list was written (a refresh or sign-out).
+    void conversationsReplaced();
+    // Rows first..last (inclusive) appended to messages()[conversationId].
+    void messagesAppended(const QString& conversationId, qsizetype first, qsizetype last);
+    // messages()[conversationId] was replaced whole.
+    void messagesReplaced(const QString& conversationId);
+    // Every conversation's messages were dropped (sign-out).
+    void messagesCleared();
+    // The typing mark, typing preview, teammate draft or viewers of one conversation changed.
+    void presenceChanged(const QString& conversationId);
+
 private:
     friend class SessionGuard;
     using Signal = void (Session::*)();
 
-    // A whole-value write: stored always, signalled only when it differs.
-    template <class T> void write(T& field, std::type_identity_t<T> value, Signal changed)
+    // A whole-value write: stored always, signalled only when it differs. Returns whether it did.
+    template <class T> bool write(T& field, std::type_identity_t<T> value, Signal changed)
     {
         const bool same = field == value;
         field = std::move(value);
         if (!same)
             emit(this->*changed)();
+        return !same;
     }
     // A change in place: always signalled.
     template <class T, class Change> void edit(T& field, Change&& change, Signal changed)
@@ -249,10 +271,20 @@ private:
         std::forward<Change>(change)(field);
         emit(this->*changed)();
     }
+    // A change in place of one conversation's presence: always signalled, by id too.
+    template <class T, class Change>
+    void editPresence(const QString& conversationId, T& field, Change&& change, Signal changed)
+    {
+        std::forward<Change>(change)(field);
+        emit presenceChanged(conversationId);
+        emit(this->*changed)();
+    }
     // Every token write goes here, so that requests of the previous sign-in lose their guard.
     void writeToken(std::optional<QString> token);
 
     void restoreIdentity();
+    void replaceConversations(QList<Conversation> conversations);
+    void clearPresence();
     void selectionWritten(const std::optional<QString>& before);
     void applyFilters(const Conversation& conversation);
 

@@ -13,9 +13,9 @@ QCoro::Task<> Session::loadConversation(QString id)
         co_return;
     }
     // Filed under the id asked for, whatever the reply's records say.
-    edit(
-        m_messages, [&](auto& messages) { messages.insert(id, std::move(detail->messages)); },
-        &Session::messagesChanged);
+    m_messages.insert(id, std::move(detail->messages));
+    emit messagesReplaced(id);
+    emit messagesChanged();
     detail->conversation.agentUnread = 0;
     upsert(detail->conversation);
 }

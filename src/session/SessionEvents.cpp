@@ -129,8 +129,8 @@ void Session::handleViewersEvent(const SocketEvent& event)
         kept.append(viewer);
     }
     const QString& id = *event.conversationId;
-    edit(
-        m_viewers,
+    editPresence(
+        id, m_viewers,
         [&](auto& viewers) {
             if (kept.isEmpty())
                 viewers.remove(id);

@@ -58,7 +58,7 @@ QCoro::Task<> Session::refreshConversations()
             showBanner(closed.error().message);
         } else {
             open->append(std::move(*closed));
-            write(m_conversations, std::move(*open), &Session::conversationsChanged);
+            replaceConversations(std::move(*open));
         }
     }
     if (self)
@@ -78,49 +78,72 @@ bool Session::matchesQueue(const Conversation& conversation) const
     return false;
 }
 
+bool Session::isListed(const Conversation& c, qint64 nowMsecs) const
+{
+    if (c.status != m_statusFilter || (m_productFilter && *m_productFilter != c.productId) ||
+        !matchesQueue(c))
+        return false;
+    const bool hideSnoozed = m_statusFilter == ConversationStatus::Open && !m_showSnoozed;
+    return !(hideSnoozed && c.snoozedUntil && c.snoozedUntil->toMSecsSinceEpoch() > nowMsecs);
+}
+
+namespace {
+
+qint64 listedAt(const Conversation& c)
+{
+    return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+bool Session::listedBefore(const Conversation& a, const Conversation& b)
+{
+    return listedAt(a) > listedAt(b);
+}
+
 QList<Conversation> Session::filteredConversations() const
 {
     // Snooze ends are held against the system clock, not the store's injected one.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const bool hideSnoozed = m_statusFilter == ConversationStatus::Open && !m_showSnoozed;
-
-    struct Listed {
-        qint64 at;
-        qsizetype index;
-    };
-    std::vector<Listed> listed;
+    std::vector<qsizetype> listed;
     listed.reserve(std::size_t(m_conversations.size()));
     for (qsizetype i = 0; i < m_conversations.size(); ++i) {
-        const Conversation& c = m_conversations[i];
-        if (c.status != m_statusFilter || (m_productFilter && *m_productFilter != c.productId) ||
-            !matchesQueue(c))
-            continue;
-        if (hideSnoozed && c.snoozedUntil && c.snoozedUntil->toMSecsSinceEpoch() > now)
-            continue;
-        listed.push_back(
-            {c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
+        if (isListed(m_conversations[i], now))
+            listed.push_back(i);
     }
-    std::ranges::stable_sort(listed, std::ranges::greater{}, &Listed::at);
+    std::ranges::stable_sort(listed, [&](qsizetype a, qsizetype b) {
+        return listedBefore(m_conversations[a], m_conversations[b]);
+    });
 
     QList<Conversation> result;
     result.reserve(qsizetype(listed.size()));
-    for (const Listed& entry : listed)
-        result.append(m_conversations[entry.index]);
+    for (const qsizetype index : listed)
+        result.append(m_conversations[index]);
     return result;
+}
+
+void Session::replaceConversations(QList<Conversation> conversations)
+{
+    const bool same = m_conversations == conversations;
+    m_conversations = std::move(conversations);
+    if (same)
+        return;
+    emit conversationsReplaced();
+    emit conversationsChanged();
 }
 
 void Session::upsert(const Conversation& conversation)
 {
-    edit(
-        m_conversations,
-        [&](QList<Conversation>& list) {
-            const auto it = std::ranges::find(list, conversation.id, &Conversation::id);
-            if (it == list.end())
-                list.append(conversation);
-            else
-                *it = conversation;
-        },
-        &Session::conversationsChanged);
+    const auto it = std::ranges::find(m_conversations, conversation.id, &Conversation::id);
+    const qsizetype index = it - m_conversations.begin();
+    if (it == m_conversations.end()) {
+        m_conversations.append(conversation);
+        emit conversationInserted(index);
+    } else {
+        *it = conversation;
+        emit conversationUpdated(index);
+    }
+    emit conversationsChanged();
 }
 
 void Session::selectionWritten(const std::optional<QString>& before)

@@ -32,15 +32,18 @@ void Session::append(const Message& message, const QString& to)
         if (std::ranges::any_of(*list, [&](const Message& held) { return held.id == message.id; }))
             return;
     }
-    edit(
-        m_messages, [&](auto& messages) { messages[to].append(message); }, &Session::messagesChanged);
+    const qsizetype row = m_messages.value(to).size();
+    m_messages[to].append(message);
+    emit messagesAppended(to, row, row);
+    emit messagesChanged();
 
     switch (message.sender) {
     case MessageSender::Visitor:
         if (const auto timer = m_typingClearTasks.constFind(to); timer != m_typingClearTasks.constEnd())
             timer->cancel();
-        edit(
-            m_typingConversations, [&](auto& ids) { ids.remove(to); }, &Session::typingConversationsChanged);
+        editPresence(
+            to, m_typingConversations, [&](auto& ids) { ids.remove(to); },
+            &Session::typingConversationsChanged);
         clearPreview(to);
         break;
     case MessageSender::Agent:

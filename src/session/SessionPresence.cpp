@@ -46,50 +46,50 @@ void Session::sendTyping(const QString& conversationId, const QString& preview)
 
 void Session::markTyping(const QString& conversationId)
 {
-    edit(
-        m_typingConversations, [&](auto& ids) { ids.insert(conversationId); },
+    editPresence(
+        conversationId, m_typingConversations, [&](auto& ids) { ids.insert(conversationId); },
         &Session::typingConversationsChanged);
-    restartTimer(m_typingClearTasks, this, conversationId, m_timings.typingClear,
-                 [conversationId](Session& s) {
-                     s.edit(
-                         s.m_typingConversations, [&](auto& ids) { ids.remove(conversationId); },
-                         &Session::typingConversationsChanged);
-                 });
+    restartTimer(
+        m_typingClearTasks, this, conversationId, m_timings.typingClear, [conversationId](Session& s) {
+            s.editPresence(
+                conversationId, s.m_typingConversations, [&](auto& ids) { ids.remove(conversationId); },
+                &Session::typingConversationsChanged);
+        });
 }
 
 void Session::markPreview(const QString& conversationId, const QString& preview)
 {
-    edit(
-        m_typingPreviews, [&](auto& previews) { previews.insert(conversationId, preview); },
+    editPresence(
+        conversationId, m_typingPreviews, [&](auto& previews) { previews.insert(conversationId, preview); },
         &Session::typingPreviewsChanged);
-    restartTimer(m_previewClearTasks, this, conversationId, m_timings.previewClear,
-                 [conversationId](Session& s) {
-                     s.edit(
-                         s.m_typingPreviews, [&](auto& previews) { previews.remove(conversationId); },
-                         &Session::typingPreviewsChanged);
-                 });
+    restartTimer(
+        m_previewClearTasks, this, conversationId, m_timings.previewClear, [conversationId](Session& s) {
+            s.editPresence(
+                conversationId, s.m_typingPreviews, [&](auto& previews) { previews.remove(conversationId); },
+                &Session::typingPreviewsChanged);
+        });
 }
 
 void Session::clearPreview(const QString& conversationId)
 {
     cancelTimer(m_previewClearTasks, conversationId);
-    edit(
-        m_typingPreviews, [&](auto& previews) { previews.remove(conversationId); },
+    editPresence(
+        conversationId, m_typingPreviews, [&](auto& previews) { previews.remove(conversationId); },
         &Session::typingPreviewsChanged);
 }
 
 void Session::markAgentPreview(const QString& conversationId, const AgentDraft& draft)
 {
-    edit(
-        m_agentPreviews, [&](auto& drafts) { drafts.insert(conversationId, draft); },
+    editPresence(
+        conversationId, m_agentPreviews, [&](auto& drafts) { drafts.insert(conversationId, draft); },
         &Session::agentPreviewsChanged);
     // Every newer draft restarts the timer, so the draft it removes is the one that started it.
-    restartTimer(m_agentPreviewClearTasks, this, conversationId, m_timings.previewClear,
-                 [conversationId](Session& s) {
-                     s.edit(
-                         s.m_agentPreviews, [&](auto& drafts) { drafts.remove(conversationId); },
-                         &Session::agentPreviewsChanged);
-                 });
+    restartTimer(
+        m_agentPreviewClearTasks, this, conversationId, m_timings.previewClear, [conversationId](Session& s) {
+            s.editPresence(
+                conversationId, s.m_agentPreviews, [&](auto& drafts) { drafts.remove(conversationId); },
+                &Session::agentPreviewsChanged);
+        });
 }
 
 void Session::clearAgentPreview(const QString& conversationId, const QString& agentId)
@@ -98,7 +98,7 @@ void Session::clearAgentPreview(const QString& conversationId, const QString& ag
     if (it == m_agentPreviews.constEnd() || it->agentId != agentId)
         return;
     cancelTimer(m_agentPreviewClearTasks, conversationId);
-    edit(
-        m_agentPreviews, [&](auto& drafts) { drafts.remove(conversationId); },
+    editPresence(
+        conversationId, m_agentPreviews, [&](auto& drafts) { drafts.remove(conversationId); },
         &Session::agentPreviewsChanged);
 }

@@ -140,16 +140,30 @@ void Session::logout()
     m_defaults->remove(QStringLiteral("cachedIdentity"));
     write(m_agent, std::nullopt, &Session::agentChanged);
     write(m_products, {}, &Session::productsChanged);
-    write(m_conversations, {}, &Session::conversationsChanged);
-    write(m_messages, {}, &Session::messagesChanged);
+    replaceConversations({});
+    if (!m_messages.isEmpty()) {
+        m_messages.clear();
+        emit messagesCleared();
+        emit messagesChanged();
+    }
     setSelectedConversationId(std::nullopt);
-    write(m_typingPreviews, {}, &Session::typingPreviewsChanged);
-    write(m_agentPreviews, {}, &Session::agentPreviewsChanged);
-    write(m_viewers, {}, &Session::viewersChanged);
+    clearPresence();
     m_cannedCache.clear();
     write(m_assignableAgents, {}, &Session::assignableAgentsChanged);
     setQueue(InboxQueue::All);
     clearSearch();
+}
+
+void Session::clearPresence()
+{
+    QSet<QString> ids(m_typingPreviews.keyBegin(), m_typingPreviews.keyEnd());
+    ids.unite(QSet<QString>(m_agentPreviews.keyBegin(), m_agentPreviews.keyEnd()));
+    ids.unite(QSet<QString>(m_viewers.keyBegin(), m_viewers.keyEnd()));
+    write(m_typingPreviews, {}, &Session::typingPreviewsChanged);
+    write(m_agentPreviews, {}, &Session::agentPreviewsChanged);
+    write(m_viewers, {}, &Session::viewersChanged);
+    for (const QString& id : ids)
+        emit presenceChanged(id);
 }
 
 QCoro::Task<> Session::registerDeviceIfPossible()
