@@ -2,3 +2,6 @@
 tellwick_add_test(tst_product_tag
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_product_tag.cpp
   LIBS tellwick_workspace)
+tellwick_add_test(tst_inbox_rules
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_inbox_rules.cpp
+  LIBS tellwick_workspace)
