@@ -178,7 +178,6 @@ QWidget* ConversationListView::makeSearchList()
     m_searchList->setModel(m_searchModel);
     m_searchList->setItemDelegate(m_searchDelegate);
     m_searchList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_searchList->setFocusPolicy(Qt::NoFocus);
     connect(m_searchList, &QListView::clicked, this, &ConversationListView::openHit);
     connect(m_searchList, &QListView::activated, this, &ConversationListView::openHit);
 
