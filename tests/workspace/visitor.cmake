@@ -1,0 +1,3 @@
+tellwick_add_test(tst_visitor_description
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_visitor_description.cpp
+  LIBS tellwick_workspace)
