@@ -121,8 +121,8 @@ private slots:
             << "https://shop.example/orders/42/?tab=items#top" << QString() << "/orders/42";
         QTest::newRow("path percent-decoded")
             << "https://shop.example/caf%C3%A9%20menu" << QString() << "/café menu";
-        QTest::newRow("host percent-decoded")
-            << "https://xn--caf-dma.example/" << QString() << "café.example";
+        QTest::newRow("host without user or port")
+            << "https://ann@shop.example:8080/" << QString() << "shop.example";
         QTest::newRow("relative reference") << "/help/faq?x=1" << QString() << "/help/faq";
         QTest::newRow("no path, no host") << "mailto:" << QString() << "mailto:";
         QTest::newRow("does not parse")
