@@ -71,6 +71,7 @@ void setTone(QWidget* widget, Tone tone)
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, colour(p, tone));
     p.setColor(QPalette::Text, colour(p, tone));
+    p.setColor(QPalette::ButtonText, colour(p, tone)); // the foreground of labels inside a button
     widget->setPalette(p);
 }
 
@@ -85,6 +86,7 @@ void applyTones(QWidget* root)
         const QColor c = colour(base, Tone(tone.toInt()));
         p.setColor(QPalette::WindowText, c);
         p.setColor(QPalette::Text, c);
+        p.setColor(QPalette::ButtonText, c);
         w->setPalette(p);
     }
 }
