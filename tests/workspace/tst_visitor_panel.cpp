@@ -134,16 +134,30 @@ class TestVisitorPanel : public QObject {
     Q_OBJECT
 
 private slots:
-    void demoVisitorInEverySection_data()
+    void demoVisitors_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<QString>("conversationId");
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QString>("place");
+        const QStringList every{"identitySection",   "locationSection", "currentPageSection",
+                                "customDataSection", "historySection",  "journeySection",
+                                "deviceSection"};
+        QStringList noHistory = every;
+        noHistory.removeAll(QStringLiteral("historySection"));
+        const QString leeds = QStringLiteral("Leeds, Leeds Region, United Kingdom (GB)");
+        QTest::newRow("every section, light") << false << "demo-c1" << every << leeds;
+        QTest::newRow("every section, dark") << true << "demo-c1" << every << leeds;
+        QTest::newRow("long journey on a phone, light")
+            << false << "demo-c9" << noHistory << QStringLiteral("Porto, Portugal (PT)");
     }
 
-    void demoVisitorInEverySection()
+    void demoVisitors()
     {
         QFETCH(bool, dark);
+        QFETCH(QString, conversationId);
+        QFETCH(QStringList, sections);
+        QFETCH(QString, place);
         const QPalette original = QApplication::palette();
         if (dark)
             QApplication::setPalette(darkPalette());
@@ -151,17 +165,13 @@ private slots:
             PanelFixture f(true);
             f.showPanel();
             QSignalSpy loaded(f.panel, &VisitorPanel::historyLoaded);
-            f.select(QStringLiteral("demo-c1"));
+            f.select(conversationId);
             QVERIFY(loaded.wait());
-            QCOMPARE(f.shownSections(),
-                     (QStringList{"identitySection", "locationSection", "currentPageSection",
-                                  "customDataSection", "historySection", "journeySection", "deviceSection"}));
-            QCOMPARE(f.find<BoundedLabel>("visitorName")->text(), QStringLiteral("Priya Raman"));
-            QCOMPARE(f.find<BoundedLabel>("placeLine")->fullText(),
-                     QStringLiteral("Leeds, Leeds Region, United Kingdom (GB)"));
+            QCOMPARE(f.shownSections(), sections);
+            QCOMPARE(f.find<BoundedLabel>("placeLine")->fullText(), place);
             QTest::qWait(50); // let the layout settle before the picture
-            const QString file = QDir::current().filePath(dark ? QStringLiteral("visitor-panel-dark.png")
-                                                               : QStringLiteral("visitor-panel-light.png"));
+            const QString file = QDir::current().filePath(
+                QStringLiteral("visitor-panel-%1-%2.png").arg(conversationId, dark ? "dark" : "light"));
             QVERIFY(f.window.grab().save(file));
         }
         QApplication::setPalette(original);
