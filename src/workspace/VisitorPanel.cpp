@@ -451,8 +451,7 @@ void VisitorPanel::startHistoryLoad()
 QCoro::Task<> VisitorPanel::loadHistory(QString email, quint64 generation)
 {
     QPointer<VisitorPanel> self(this);
-    QPointer<Session> session(m_session);
-    QCoro::Task<QList<Conversation>> request = session->visitorConversations(email);
+    QCoro::Task<QList<Conversation>> request = m_session->visitorConversations(email);
     QList<Conversation> found = co_await request;
     if (!self || generation != self->m_historyGeneration)
         co_return;
