@@ -16,7 +16,7 @@ AdminSheet::AdminSheet(Session* session, const QString& title, const QString& co
 {
     setWindowTitle(title);
     setMinimumSize(minimumSize);
-    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
     auto* heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);

@@ -10,6 +10,7 @@ GrowingTextEdit::GrowingTextEdit(int minLines, int maxLines, QWidget* parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(heightForLines(m_lines));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextEdit::fitContent);
 }
 
@@ -46,5 +47,6 @@ void GrowingTextEdit::fitContent()
         return;
     m_lines = fitted;
     setFixedHeight(heightForLines(m_lines));
+    setVerticalScrollBarPolicy(m_lines < m_maxLines ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     updateGeometry();
 }

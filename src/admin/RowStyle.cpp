@@ -8,6 +8,8 @@
 
 namespace {
 
+// Sizes are given against a 13-point body text and scaled to the desktop's own body size.
+constexpr qreal bodyPoints = 13;
 constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 QColor textWithOpacity(const QPalette& palette, float opacity)
@@ -22,7 +24,7 @@ QColor textWithOpacity(const QPalette& palette, float opacity)
 QFont RowStyle::font(const QFont& base, qreal points, QFont::Weight weight, bool monospaced)
 {
     QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
-    font.setPointSizeF(points);
+    font.setPointSizeF(base.pointSizeF() * points / bodyPoints);
     font.setWeight(weight);
     return font;
 }

@@ -13,7 +13,8 @@ class QStyleOptionViewItem;
 // hover fill of a clickable row, and wrapped plain text measured and drawn the same way.
 namespace RowStyle {
 
-// The system font at `points`, in the given weight; `monospaced` picks the fixed-pitch family.
+// The system font at `points` on a 13-point body scale, in the given weight; `monospaced` picks
+// the fixed-pitch family.
 QFont font(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 
 QColor secondary(const QPalette& palette);
