@@ -36,9 +36,8 @@ AgentFormSheet::AgentFormSheet(Session* session, Mode mode, OnDone onDone, QWidg
       m_mode(std::move(mode)), m_password(new QLineEdit(this)), m_role(new QComboBox(this))
 {
     populate();
-    addNameRows();
-
     QFormLayout* account = addSection();
+    addNameRows(account);
     m_password->setEchoMode(QLineEdit::Password);
     addRow(account, m_mode.agent ? tr("New password (optional)") : tr("Password"), m_password);
     m_role->addItem(tr("Agent"));
@@ -63,9 +62,8 @@ void AgentFormSheet::populate()
         setProductSelected(id, true);
 }
 
-void AgentFormSheet::addNameRows()
+void AgentFormSheet::addNameRows(QFormLayout* identity)
 {
-    QFormLayout* identity = addSection();
     if (m_mode.agent) {
         addReadOnlyRow(identity, tr("Name"), m_name);
         addReadOnlyRow(identity, tr("Email"), m_email);

@@ -6,6 +6,7 @@
 #include <QList>
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 
 // "New Agent" and "Edit Agent": name, e-mail, password, role and products. Editing changes only
@@ -30,7 +31,7 @@ protected:
     Request request() const override;
 
 private:
-    void addNameRows();
+    void addNameRows(QFormLayout* identity);
     void addProductToggles();
     void populate();
     void setProductSelected(const QString& productId, bool selected);

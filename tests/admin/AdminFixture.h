@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,16 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+// The offscreen platform knows no icon folders of its own, so the system one is added for the
+// symbols to show in screenshots.
+inline void installTestSymbols()
+{
+    installSymbolTheme();
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral("/usr/share/icons")))
+        QIcon::setThemeSearchPaths(paths << QStringLiteral("/usr/share/icons"));
+}
 
 inline QJsonValue json(const char* text)
 {

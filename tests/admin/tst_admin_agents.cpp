@@ -11,7 +11,7 @@
 class TestAdminAgents : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { installSymbolTheme(); }
+    void initTestCase() { installTestSymbols(); }
     void init();
     void cleanup();
 

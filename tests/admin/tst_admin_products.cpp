@@ -13,7 +13,7 @@
 class TestAdminProducts : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { installSymbolTheme(); }
+    void initTestCase() { installTestSymbols(); }
     void init();
     void cleanup();
 
