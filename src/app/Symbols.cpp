@@ -1,6 +1,9 @@
 #include "app/Symbols.h"
 
+#include <QColor>
 #include <QHash>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QString>
 
@@ -65,4 +68,16 @@ void installSymbolTheme()
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
         QIcon::setThemeName(QStringLiteral("breeze"));
+}
+
+QPixmap symbolPixmap(QStringView systemName, int size, const QColor& colour, qreal devicePixelRatio)
+{
+    const QIcon icon = symbol(systemName);
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), colour);
+    return pixmap;
 }
