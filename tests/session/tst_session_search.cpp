@@ -1,4 +1,4 @@
-#include "tst_session_fixture.h"
+#include "SessionHarness.h"
 
 #include <QSignalSpy>
 
@@ -19,7 +19,7 @@ namespace {
 
 const QString searchPath = QStringLiteral("/v1/agent/search");
 
-QList<QString> queriesSent(const SessionFixture& f)
+QList<QString> queriesSent(const SessionHarness& f)
 {
     QList<QString> queries;
     for (const RecordedRequest& r : f.requestsTo(searchPath))
@@ -62,7 +62,7 @@ void TestSessionSearch::threshold()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<QString>, query);
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
 
     session->setSearchText(text);
@@ -82,7 +82,7 @@ void TestSessionSearch::threshold()
 
 void TestSessionSearch::debounceSendsTheLastTextOnce()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     QSignalSpy texts(session.get(), &Session::searchTextChanged);
 
@@ -98,7 +98,7 @@ void TestSessionSearch::debounceSendsTheLastTextOnce()
 
 void TestSessionSearch::trailingSpaceSearchesAgainKeepingHits()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->setSearchText(QStringLiteral("Carla"));
     QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
@@ -116,7 +116,7 @@ void TestSessionSearch::trailingSpaceSearchesAgainKeepingHits()
 
 void TestSessionSearch::answerToAnOlderTextIsDropped()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     f.server.script("GET", searchPath, slowHits(1500));
     session->setSearchText(QStringLiteral("slow"));
@@ -138,7 +138,7 @@ void TestSessionSearch::answerToAnOlderTextIsDropped()
 
 void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     f.server.script("GET", searchPath, slowHits(1000));
     session->setSearchText(QStringLiteral("slow"));
@@ -158,7 +158,7 @@ void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
 
 void TestSessionSearch::failureEmptiesHitsAndShowsBanner()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->setSearchText(QStringLiteral("Carla"));
     QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);

@@ -1,4 +1,4 @@
-#include "tst_session_fixture.h"
+#include "SessionHarness.h"
 
 #include "model/JsonWrite.h"
 
@@ -53,8 +53,8 @@ void TestSessionState::wholeValueWrites()
     QFETCH(QByteArray, property);
     QFETCH(QVariant, initial);
     QFETCH(QVariant, other);
-    SessionFixture f;
-    auto session = f.make();
+    SessionHarness f;
+    auto session = f.store();
     const QMetaProperty meta =
         session->metaObject()->property(session->metaObject()->indexOfProperty(property));
     QVERIFY(meta.isWritable());
@@ -72,8 +72,8 @@ void TestSessionState::wholeValueWrites()
 
 void TestSessionState::inPlaceChangeAlwaysNotifies()
 {
-    SessionFixture f;
-    auto session = f.make();
+    SessionHarness f;
+    auto session = f.store();
     QSignalSpy changed(session.get(), &Session::conversationsChanged);
     const Conversation c1 = conversation("c1", ConversationStatus::Open);
 
@@ -85,9 +85,9 @@ void TestSessionState::inPlaceChangeAlwaysNotifies()
 
 void TestSessionState::newerBannerReplacesAndRestartsDelay()
 {
-    SessionFixture f;
+    SessionHarness f;
     const auto dismiss = f.timings.bannerDismiss;
-    auto session = f.make();
+    auto session = f.store();
     QSignalSpy changed(session.get(), &Session::bannerChanged);
 
     session->showBanner(QStringLiteral("first"));
@@ -105,9 +105,9 @@ void TestSessionState::newerBannerReplacesAndRestartsDelay()
 
 void TestSessionState::sameBannerAgainRestartsDelaySilently()
 {
-    SessionFixture f;
+    SessionHarness f;
     const auto dismiss = f.timings.bannerDismiss;
-    auto session = f.make();
+    auto session = f.store();
     QSignalSpy changed(session.get(), &Session::bannerChanged);
 
     session->showBanner(QStringLiteral("same"));
@@ -163,13 +163,13 @@ void TestSessionState::construction()
     QFETCH(bool, hasToken);
     QFETCH(QVariant, cache);
     QFETCH(bool, restored);
-    SessionFixture f;
+    SessionHarness f;
     if (hasToken)
         f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
     if (cache.isValid())
         f.defaults.setValue(QStringLiteral("cachedIdentity"), cache);
 
-    auto session = f.make();
+    auto session = f.store();
 
     QCOMPARE(session->token(), hasToken ? std::optional(QStringLiteral("tok")) : std::nullopt);
     QCOMPARE(session->agent().has_value(), restored);
@@ -188,18 +188,18 @@ void TestSessionState::construction()
 
 void TestSessionState::cacheRoundTripDropsFractionalSeconds()
 {
-    SessionFixture f;
+    SessionHarness f;
     f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
     f.defaults.setValue(QStringLiteral("cachedIdentity"),
                         identityJson(oneProduct, QStringLiteral("2024-05-01T10:20:30.456Z")));
-    auto first = f.make();
+    auto first = f.store();
     QCOMPARE(first->products().first().createdAt->time().msec(), 456);
 
     first->cacheIdentity();
     const QByteArray stored = f.defaults.value(QStringLiteral("cachedIdentity")).toByteArray();
     QVERIFY(stored.contains("\"2024-05-01T10:20:30Z\""));
 
-    auto second = f.make();
+    auto second = f.store();
     QCOMPARE(second->agent(), first->agent());
     QCOMPARE(second->products().first().createdAt, QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC));
 }
@@ -217,8 +217,8 @@ void TestSessionState::isAdmin()
 {
     QFETCH(QString, agentId);
     QFETCH(bool, admin);
-    SessionFixture f;
-    auto session = agentId.isEmpty() ? f.make() : f.signedIn(agentId);
+    SessionHarness f;
+    auto session = agentId.isEmpty() ? f.store() : f.signedIn(agentId);
     QCOMPARE(session->isAdmin(), admin);
 }
 

@@ -1,4 +1,4 @@
-#include "Session2Harness.h"
+#include "SessionHarness.h"
 
 #include <QSignalSpy>
 
@@ -38,8 +38,7 @@ void TestSessionPresence::typingSignalIsThrottled()
     QFETCH(QList<double>, seconds);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, sent);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     const QDateTime start = h.clock;
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -57,8 +56,7 @@ void TestSessionPresence::typingSignalIsThrottled()
 
 void TestSessionPresence::conversationsAreThrottledApart()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     h.session->sendTyping("conv-open", "hello");
     h.clock = h.clock.addMSecs(100);
@@ -82,7 +80,7 @@ void TestSessionPresence::replacedTimerLeavesNewerMark_data()
 void TestSessionPresence::replacedTimerLeavesNewerMark()
 {
     QFETCH(QString, kind);
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     std::function<void()> mark;
     std::function<bool()> present;
@@ -112,7 +110,7 @@ void TestSessionPresence::replacedTimerLeavesNewerMark()
 
 void TestSessionPresence::typingMarkLastsWhileRenewed()
 {
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QElapsedTimer sinceLast;
     for (int i = 0; i < 6; ++i) {
@@ -127,7 +125,7 @@ void TestSessionPresence::typingMarkLastsWhileRenewed()
 
 void TestSessionPresence::teammateDraftBelongsToItsAgent()
 {
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QSignalSpy changes(&s, &Session::agentPreviewsChanged);
     s.markAgentPreview("c1", {"agent-a", "Ann", "from Ann"});
@@ -149,7 +147,7 @@ void TestSessionPresence::teammateDraftBelongsToItsAgent()
 
 void TestSessionPresence::clearingNothingStillNotifies()
 {
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QSignalSpy previews(&s, &Session::typingPreviewsChanged);
     s.clearPreview("c1");
@@ -164,4 +162,4 @@ void TestSessionPresence::clearingNothingStillNotifies()
 }
 
 QTEST_GUILESS_MAIN(TestSessionPresence)
-#include "tst_session2_presence.moc"
+#include "tst_session_presence.moc"
