@@ -42,8 +42,8 @@ struct ScriptedReply {
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     DevHeaders headers;                          // extra response headers
     int delayMs = 0;                             // answer (or hang up) after this long
-    // Close the connection instead of answering. Qt's HTTP client resends a request whose
-    // connection closed before any answer once, so give a hang-up more than one use.
+    // Close the connection instead of answering. A plain Qt client resends a request whose
+    // connection closed before any answer once; a hang-up of one use shows whether it did.
     bool hangUp = false;
     int times = -1; // requests it answers before it is spent; -1: until cleared
 };

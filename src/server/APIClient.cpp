@@ -1,6 +1,7 @@
 #include "server/APIClient.h"
 
 #include "model/JsonRead.h"
+#include "server/OneShotBody.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -29,16 +30,24 @@ bool derivedFromStatus(QNetworkReply::NetworkError error)
     }
 }
 
-// A plain GET goes through get() so that a base URL of another scheme gets that scheme's reply
-// (which has no HTTP status) rather than a refusal of the method.
-QNetworkReply* start(QNetworkAccessManager* manager, const QNetworkRequest& request, const QByteArray& method,
+// Every HTTP request carries a body that cannot be rewound, an empty one when there is none, so
+// that Qt cannot send it a second time (see OneShotBody). A GET of another scheme goes through
+// get(), so that it gets that scheme's reply (which has no HTTP status) rather than a refusal of
+// the method.
+QNetworkReply* start(QNetworkAccessManager* manager, QNetworkRequest request, const QByteArray& method,
                      const std::optional<QByteArray>& body)
 {
-    if (body)
-        return manager->sendCustomRequest(request, method, *body);
-    if (method == "GET")
+    const QString scheme = request.url().scheme();
+    const bool http = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!http && !body && method == "GET")
         return manager->get(request);
-    return manager->sendCustomRequest(request, method);
+    auto* device = new OneShotBody(body.value_or(QByteArray()));
+    // Read straight from the device: a buffered copy could be rewound.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, device->bytesAvailable());
+    QNetworkReply* reply = manager->sendCustomRequest(request, method, device);
+    device->setParent(reply);
+    return reply;
 }
 
 // Deletes the reply once the coroutine is done with it, unless its manager already has.
@@ -93,7 +102,11 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
     if (error != QNetworkReply::NoError && !(status.isValid() && derivedFromStatus(error))) {
         // Qt reports its own transfer timeout as a cancellation; only the token cancels on purpose.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancel.isCancelled();
-        const QString reason = timedOut ? QStringLiteral("The request timed out") : reply->errorString();
+        // A refused resend means the connection closed before any answer (see OneShotBody).
+        const QString reason = timedOut ? QStringLiteral("The request timed out")
+                               : error == QNetworkReply::ContentReSendError
+                                   ? QStringLiteral("Connection closed")
+                                   : reply->errorString();
         co_return std::unexpected(APIError{QStringLiteral("Network error: ") + reason, std::nullopt});
     }
     if (!status.isValid())

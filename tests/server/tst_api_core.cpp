@@ -48,6 +48,8 @@ private slots:
     void replyTable();
     void refusedConnection();
     void hangUp();
+    void hangUpOnceIsOneTransfer_data();
+    void hangUpOnceIsOneTransfer();
     void transferTimeout();
     void cancelDuringTransfer();
     void cancelBeforeStart();
@@ -158,6 +160,51 @@ void TestApiCore::hangUp()
     f.server.script("GET", QStringLiteral("/v1/agent/me"), hang);
     QCOMPARE(QCoro::waitFor(failureOf(f.agentClient().me())),
              failed("Network error: Connection closed", std::nullopt));
+}
+
+void TestApiCore::hangUpOnceIsOneTransfer_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Call>("call");
+
+    QTest::newRow("GET") << QByteArray("GET") << QStringLiteral("/v1/agent/me")
+                         << Call([](const APIClient& c) { return failureOf(c.me()); });
+    QTest::newRow("POST without body")
+        << QByteArray("POST") << QStringLiteral("/v1/agent/conversations/conv-open/close")
+        << Call([](const APIClient& c) {
+               return failureOf(c.closeConversation(QStringLiteral("conv-open")));
+           });
+    QTest::newRow("POST with body") << QByteArray("POST")
+                                    << QStringLiteral("/v1/agent/conversations/conv-open/messages")
+                                    << Call([](const APIClient& c) {
+                                           return failureOf(c.sendMessage(QStringLiteral("conv-open"),
+                                                                          QStringLiteral("hi"), false, {}));
+                                       });
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QStringLiteral("/v1/admin/canned/c1")
+                            << Call([](const APIClient& c) {
+                                   return failureOf(c.adminDeleteCanned(u"c1"_qs));
+                               });
+}
+
+// A connection closed before any answer fails the request; it is never sent a second time, since
+// the server may have acted on the first.
+void TestApiCore::hangUpOnceIsOneTransfer()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(Call, call);
+
+    ApiFixture f;
+    ScriptedReply hang;
+    hang.hangUp = true;
+    hang.times = 1;
+    f.server.script(method, path, hang);
+    const Failure failure = QCoro::waitFor(call(f.adminClient()));
+    QVERIFY(failure);
+    QVERIFY2(failure->message.startsWith(QLatin1String("Network error: ")), qPrintable(failure->message));
+    QCOMPARE(failure->status, std::nullopt);
+    QCOMPARE(f.server.requests().size(), 1);
 }
 
 void TestApiCore::transferTimeout()
