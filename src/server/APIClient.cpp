@@ -80,6 +80,10 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
     if (!url)
         co_return std::unexpected(APIError{QStringLiteral("Invalid server URL"), std::nullopt});
 
+    // A header value ends at a line break; such a token could add headers of its own.
+    if (client.token && !isUsableToken(*client.token))
+        co_return std::unexpected(APIError{QStringLiteral("Invalid sign-in token"), std::nullopt});
+
     QNetworkRequest request(*url);
     request.setTransferTimeout(int(client.transferTimeout.count()));
     // Qt would carry the bearer token along a redirect to any other host; only same-origin ones are followed.
@@ -99,7 +103,9 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && !(status.isValid() && derivedFromStatus(error))) {
+    // A redirect that is not followed (to another origin, or without a location) is an answer.
+    const bool unfollowed = status.isValid() && status.toInt() >= 300 && status.toInt() <= 399;
+    if (error != QNetworkReply::NoError && !unfollowed && !(status.isValid() && derivedFromStatus(error))) {
         // Qt reports its own transfer timeout as a cancellation; only the token cancels on purpose.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancel.isCancelled();
         // A refused resend means the connection closed before any answer (see OneShotBody).
@@ -112,6 +118,11 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
     if (!status.isValid())
         co_return std::unexpected(APIError{QStringLiteral("Invalid server response"), std::nullopt});
     co_return RawReply{status.toInt(), reply->readAll()};
+}
+
+bool isUsableToken(QStringView token)
+{
+    return !token.contains(u'\r') && !token.contains(u'\n') && !token.contains(QChar(0));
 }
 
 APIError APIClient::statusError(const RawReply& reply)

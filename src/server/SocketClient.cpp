@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QWebSocket>
 
+#include "server/APIClient.h"
 #include "server/SocketClientFrames.h"
 
 SocketClient::SocketClient(SocketTimings timings, QObject* parent) : QObject(parent), m_timings(timings) {}
@@ -17,7 +18,7 @@ SocketClient::~SocketClient()
 
 std::optional<QUrl> SocketClient::socketURL(const QUrl& baseURL, const QString& token)
 {
-    if (!baseURL.isValid())
+    if (!baseURL.isValid() || !isUsableToken(token))
         return std::nullopt;
     QUrl url = baseURL;
     url.setScheme(baseURL.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));

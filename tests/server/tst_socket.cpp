@@ -95,6 +95,10 @@ void TestSocket::socketURL_data()
     QTest::newRow("empty token") << QUrl("http://h.example") << ""
                                  << "ws://h.example/ws?token=";
     QTest::newRow("not a URL") << QUrl() << "t" << QString();
+    // A token that no header could carry is refused here too.
+    QTest::newRow("token with line feed") << QUrl("http://h.example") << "a\nb" << QString();
+    QTest::newRow("token with carriage return") << QUrl("http://h.example") << "a\rb" << QString();
+    QTest::newRow("token with NUL") << QUrl("http://h.example") << QString(u"a\0b"_qs) << QString();
 }
 
 void TestSocket::socketURL()
