@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "session/SessionTimer.h"
 
 #include <QSignalSpy>
 
@@ -13,6 +14,8 @@ private slots:
     void typingMarkLastsWhileRenewed();
     void teammateDraftBelongsToItsAgent();
     void clearingNothingStillNotifies();
+    void finishedTimerLeavesNothing_data();
+    void finishedTimerLeavesNothing();
 };
 
 void TestSessionPresence::typingSignalIsThrottled_data()
@@ -162,4 +165,30 @@ void TestSessionPresence::clearingNothingStillNotifies()
 }
 
 QTEST_GUILESS_MAIN(TestSessionPresence)
+void TestSessionPresence::finishedTimerLeavesNothing_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("fired") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// Every mark and banner starts a timer: one that is over must hold nothing of the store's.
+void TestSessionPresence::finishedTimerLeavesNothing()
+{
+    QFETCH(bool, replaced);
+    SessionHarness h{steadyTimings()};
+    Session& s = h.make();
+    auto ran = std::make_shared<bool>(false);
+    QPointer<CancellationSignal> timer;
+    {
+        const CancellationToken task;
+        timer = task.signal();
+        startSessionTimer(&s, replaced ? 60s : 1ms, task, [ran](Session&) { *ran = true; });
+        if (replaced)
+            task.cancel();
+    }
+    QTRY_VERIFY(timer.isNull());
+    QCOMPARE(*ran, !replaced);
+}
+
 #include "tst_session_presence.moc"
