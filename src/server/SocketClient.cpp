@@ -68,6 +68,7 @@ void SocketClient::open()
 
     auto* connection = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_task = connection;
+    m_currentAlive = false;
     enter(State::Connecting);
     startReceiving(connection);
     startPinging(connection);
@@ -108,8 +109,7 @@ void SocketClient::received(const QPointer<QWebSocket>& connection, const Cancel
         return;
     }
     QPointer<SocketClient> self(this);
-    m_attempt = 0;
-    enter(State::Connected);
+    alive();
     if (!self)
         return;
     // A frame that is no event still counted as a sign of life; it is skipped without a report.
@@ -131,8 +131,18 @@ void SocketClient::firstPong(const QPointer<QWebSocket>& connection)
 {
     if (!isCurrent(connection))
         return;
+    alive();
+}
+
+void SocketClient::alive()
+{
+    QPointer<SocketClient> self(this);
+    const bool replaced = !m_currentAlive && m_reportedUp;
+    m_currentAlive = true;
     m_attempt = 0;
     enter(State::Connected);
+    if (self && replaced && onConnectionReplaced)
+        onConnectionReplaced();
 }
 
 void SocketClient::startPinging(QWebSocket* connection)
@@ -254,11 +264,13 @@ void SocketClient::enter(State next)
     m_state = next;
     switch (next) {
     case State::Connected:
+        m_reportedUp = true;
         if (onConnectionChange)
             onConnectionChange(true);
         break;
     case State::Waiting:
     case State::Closed:
+        m_reportedUp = false;
         if (onConnectionChange)
             onConnectionChange(false);
         break;

@@ -56,6 +56,9 @@ public:
 
     std::function<void(const SocketEvent&)> onEvent;
     std::function<void(bool)> onConnectionChange;
+    // A new connection showed its first sign of life while its predecessor was still reported
+    // alive, so no report changed; the server knows nothing yet of what was said on the old one.
+    std::function<void()> onConnectionReplaced;
     // Sees the text of every outgoing frame just before it is handed to the connection.
     std::function<void(const QString&)> onSend;
 
@@ -71,6 +74,8 @@ private:
                   const QByteArray& bytes);
     void receiveFailed(const QPointer<QWebSocket>& connection, const CancellationToken& loop);
     void firstPong(const QPointer<QWebSocket>& connection);
+    // Reports a sign of life of the current connection, and that it opened when it is its first.
+    void alive();
     bool isCurrent(const QPointer<QWebSocket>& connection) const;
     void cancelLoops();
     void retireCurrent();
@@ -91,4 +96,6 @@ private:
     std::optional<CancellationToken> m_pingTask;
     std::optional<CancellationToken> m_reconnectTask;
     State m_state = State::Idle;
+    bool m_currentAlive = false; // the current connection has shown a sign of life
+    bool m_reportedUp = false;   // the last report to onConnectionChange was true
 };

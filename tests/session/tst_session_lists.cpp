@@ -259,7 +259,9 @@ void TestSessionLists::selectionSendsOneViewingFramePerChange()
     SessionHarness f;
     auto session = f.signedIn();
     session->socket().connect(f.server.baseUrl(), *session->token());
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.socketCount(), 1, 20000);
+    // The server counts the socket before the client's end is open, and frames sent before that
+    // are lost: wait for the client's own sign of life.
+    QTRY_VERIFY_WITH_TIMEOUT(session->socket().state() == SocketClient::State::Connected, 20000);
     QSignalSpy changed(session.get(), &Session::selectedConversationIdChanged);
 
     session->setSelectedConversationId(QStringLiteral("conv-open"));

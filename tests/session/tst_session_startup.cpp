@@ -36,6 +36,8 @@ private slots:
     void logoutCancelsPendingRetry();
     void signInFailureChangesNothing();
     void signInRunsTheSetUp();
+    void signInOvertakenBySignOutFails();
+    void setUpAgainTellsTheNewConnectionWhatIsViewed();
     void logoutSendsNothingViewedThenCloses();
     void viewingResentWhenConnectionComesUp();
     void staleRepliesAreDropped_data();
@@ -228,6 +230,46 @@ void TestSessionStartup::signInFailureChangesNothing()
     QVERIFY(h.tokens.values.isEmpty());
     QVERIFY(!s.banner());
     QCOMPARE(h.server.requests().size(), 1);
+}
+
+void TestSessionStartup::signInOvertakenBySignOutFails()
+{
+    SessionHarness h{steadyTimings()};
+    Session& s = h.make();
+    QCoro::waitFor(s.bootstrap());
+    h.server.setReplyDelay(500);
+    QCoro::Task<std::expected<void, APIError>> signingIn =
+        s.login(DevServer::fixtureAgentEmail, DevServer::fixtureAgentPassword);
+    QTRY_VERIFY(!h.requestsTo("/v1/agent/login").isEmpty());
+    s.logout();
+    const auto result = QCoro::waitFor(signingIn);
+    QVERIFY(!result);
+    QCOMPARE(result.error().message, "Sign-in was interrupted. Please try again.");
+    QCOMPARE(result.error().status, std::nullopt);
+    QVERIFY(!s.token());
+    QVERIFY(h.tokens.values.isEmpty());
+}
+
+// A failed identity request runs the whole set-up again, with a new connection, while the old one
+// still counts as connected.
+void TestSessionStartup::setUpAgainTellsTheNewConnectionWhatIsViewed()
+{
+    SessionHarness h{steadyTimings()};
+    QVERIFY(h.bootstrapSignedIn());
+    Session& s = *h.session;
+    s.setSelectedConversationId("conv-mine");
+    QVERIFY(h.flushFrames());
+    h.server.clearReceivedFrames();
+    ScriptedReply busy = failing(503, "Busy");
+    busy.times = 1;
+    h.server.script("GET", "/v1/agent/me", busy);
+    QVERIFY(QCoro::waitFor(s.loadIdentity())); // the cached identity holds; a retry is scheduled
+    QTRY_VERIFY_WITH_TIMEOUT(h.server.socketConnectionsTotal() == 2 &&
+                                 s.socket().state() == SocketClient::State::Connected,
+                             10000);
+    QVERIFY(s.socketConnected());
+    QVERIFY(h.flushFrames());
+    QCOMPARE(viewingFrames(h), QStringList{"conv-mine"});
 }
 
 void TestSessionStartup::signInRunsTheSetUp()
