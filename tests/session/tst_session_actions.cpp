@@ -325,8 +325,9 @@ void TestSessionActions::visitorConversationsTrimAndStaySilent_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("found");
     QTest::addColumn<QVariant>("sent"); // null: no request
+    // In the server's order, newest first, which is not the order of the ids.
     QTest::newRow("trimmed") << " carla@example.com\n"
-                             << 200 << QStringList{"conv-open", "conv-other"}
+                             << 200 << QStringList{"conv-other", "conv-open"}
                              << QVariant("carla@example.com");
     QTest::newRow("only white space") << " \n\t " << 200 << QStringList{} << QVariant();
     QTest::newRow("server error") << "carla@example.com" << 500 << QStringList{}
@@ -353,7 +354,6 @@ void TestSessionActions::visitorConversationsTrimAndStaySilent()
     QStringList ids;
     for (const Conversation& conversation : result)
         ids.append(conversation.id);
-    ids.sort();
     QCOMPARE(ids, found);
     QCOMPARE(s.banner(), std::optional<QString>("before"));
     QCOMPARE(s.conversations(), conversations);

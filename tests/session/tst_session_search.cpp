@@ -9,6 +9,8 @@ private slots:
     void threshold_data();
     void threshold();
     void debounceSendsTheLastTextOnce();
+    void typingInQuickStepsSendsOneRequest();
+    void equalTextInAnotherFormIsNoChange();
     void trailingSpaceSearchesAgainKeepingHits();
     void answerToAnOlderTextIsDropped();
     void clearWhileRequestingDropsTheAnswer();
@@ -94,6 +96,35 @@ void TestSessionSearch::debounceSendsTheLastTextOnce()
     QCOMPARE(queriesSent(f), QList<QString>{"Car"});
     QVERIFY(!session->searchResults().isEmpty());
     QCOMPARE(session->searchResults().first().conversation.visitor.name, QStringLiteral("Carla Diaz"));
+}
+
+// Each keystroke gets its turn of the event loop, as in the window.
+void TestSessionSearch::typingInQuickStepsSendsOneRequest()
+{
+    SessionHarness f;
+    auto session = f.signedIn();
+    for (const char* typed : {"C", "Ca", "Car", "Carl"}) {
+        session->setSearchText(QString::fromLatin1(typed));
+        QTest::qWait(int(f.timings.searchDebounce.count() / 4));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
+    QCOMPARE(queriesSent(f), QList<QString>{"Carl"});
+}
+
+// The records' equality holds here too: the same text in another Unicode form changes nothing.
+void TestSessionSearch::equalTextInAnotherFormIsNoChange()
+{
+    SessionHarness f;
+    auto session = f.signedIn();
+    session->setSearchText(QStringLiteral("caf\u00e9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
+    QSignalSpy texts(session.get(), &Session::searchTextChanged);
+
+    session->setSearchText(QStringLiteral("cafe\u0301"));
+    QVERIFY(!session->isSearching());
+    QTest::qWait(int(f.timings.searchDebounce.count() * 4));
+    QCOMPARE(texts.size(), 0);
+    QCOMPARE(f.requestsTo(searchPath).size(), 1);
 }
 
 void TestSessionSearch::trailingSpaceSearchesAgainKeepingHits()

@@ -22,6 +22,8 @@ private slots:
     void isAdmin();
     void inboxQueueRawText_data();
     void inboxQueueRawText();
+    void defaultTimings_data();
+    void defaultTimings();
 };
 
 // Writes through the property system, so each row also checks the property's wiring.
@@ -241,6 +243,29 @@ void TestSessionState::inboxQueueRawText()
     QCOMPARE(fromRawValue<InboxQueue>(raw), queue);
     if (queue)
         QCOMPARE(rawValue(*queue), raw);
+}
+
+void TestSessionState::defaultTimings_data()
+{
+    QTest::addColumn<qint64>("actual");
+    QTest::addColumn<qint64>("expected");
+    const SessionTimings store;
+    const SocketTimings socket;
+    QTest::newRow("typing clear") << qint64(store.typingClear.count()) << qint64(4'000);
+    QTest::newRow("preview clear") << qint64(store.previewClear.count()) << qint64(180'000);
+    QTest::newRow("banner dismiss") << qint64(store.bannerDismiss.count()) << qint64(5'000);
+    QTest::newRow("search debounce") << qint64(store.searchDebounce.count()) << qint64(300);
+    QTest::newRow("set-up retry") << qint64(store.sessionRetry.count()) << qint64(15'000);
+    QTest::newRow("ping interval") << qint64(socket.pingInterval.count()) << qint64(25'000);
+    QTest::newRow("reconnect base") << qint64(socket.reconnectBase.count()) << qint64(1'000);
+}
+
+// What a store and its socket run on when nothing is injected, in milliseconds.
+void TestSessionState::defaultTimings()
+{
+    QFETCH(qint64, actual);
+    QFETCH(qint64, expected);
+    QCOMPARE(actual, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSessionState)
