@@ -4,8 +4,8 @@
 // preferences on a temporary file, an in-memory token store, the network the store's requests go
 // through, the timings the test chooses, a clock the test moves and fake push platform pieces.
 
-#include "app/PushManager.h"
 #include "devserver/DevServer.h"
+#include "push/PushManager.h"
 #include "server/InMemoryTokenStore.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
