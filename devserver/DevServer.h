@@ -150,6 +150,9 @@ public:
     int socketConnectionsTotal() const;       // upgrades accepted since start
     QList<QByteArray> receivedFrames() const; // texts (and binary payloads) clients sent, in order
     void clearReceivedFrames();
+    // The close code and reason of each socket that has gone, in order; a connection lost without
+    // a close frame gives 1006 and no reason.
+    QList<QPair<int, QString>> socketCloses() const;
     // Pings are answered by the socket layer itself. While stalled, the server reads nothing
     // from its sockets: pings go unanswered and client frames wait; releasing the stall reads
     // what queued up (so the pong arrives late).

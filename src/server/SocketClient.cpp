@@ -14,6 +14,9 @@ SocketClient::~SocketClient()
     cancelLoops();
     if (m_reconnectTask)
         m_reconnectTask->cancel();
+    // Left to itself, a QWebSocket going away sends a close frame with a reason of its own.
+    if (m_task && m_task->state() == QAbstractSocket::ConnectedState)
+        m_task->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
 std::optional<QUrl> SocketClient::socketURL(const QUrl& baseURL, const QString& token)
@@ -67,6 +70,10 @@ void SocketClient::open()
     retireCurrent();
 
     auto* connection = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A message is handled whole on this thread: one far beyond any real event closes the
+    // connection rather than being buffered.
+    connection->setMaxAllowedIncomingFrameSize(maxMessageSize);
+    connection->setMaxAllowedIncomingMessageSize(maxMessageSize);
     m_task = connection;
     m_currentAlive = false;
     enter(State::Connecting);

@@ -34,6 +34,10 @@ public:
         Closed,     // disconnected until the next connect
     };
 
+    // The largest frame and message taken in; a larger one closes the connection, which then
+    // reconnects like any other failure.
+    static constexpr quint64 maxMessageSize = 16 * 1024 * 1024;
+
     explicit SocketClient(SocketTimings timings = {}, QObject* parent = nullptr);
     ~SocketClient() override;
 

@@ -60,6 +60,9 @@ private slots:
     void framesAreSignsOfLife();
     void reconnectsAfterLoss_data();
     void reconnectsAfterLoss();
+    void oversizedMessageClosesAndReconnects();
+    void goingAwayGivesNoReason_data();
+    void goingAwayGivesNoReason();
     void frameResetsTheBackoff();
     void connectWhileConnected();
     void connectToAnInvalidURLChangesNothing();
@@ -244,6 +247,45 @@ void TestSocket::reconnectsAfterLoss()
     QCOMPARE(s.server.socketConnectionsTotal(), 2);
     QCOMPARE(h.client.attempt(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(h.connections(), 1, patience); // the lost connection is not kept
+}
+
+void TestSocket::oversizedMessageClosesAndReconnects()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+
+    s.server.pushFrame(QByteArray(qsizetype(SocketClient::maxMessageSize) + 1, ' '));
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "down 0", "up"}), patience);
+    QCOMPARE(s.server.socketConnectionsTotal(), 2);
+}
+
+void TestSocket::goingAwayGivesNoReason_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("client released") << u"release"_qs;
+    QTest::newRow("disconnected") << u"disconnect"_qs;
+    QTest::newRow("replaced") << u"connect"_qs;
+}
+
+// Every close the client makes is "going away", with no reason text.
+void TestSocket::goingAwayGivesNoReason()
+{
+    QFETCH(QString, how);
+    Server s;
+    auto client = std::make_unique<SocketClient>(fast);
+    client->connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(client->state(), SocketClient::State::Connected, patience);
+
+    if (how == QLatin1String("release"))
+        client.reset();
+    else if (how == QLatin1String("disconnect"))
+        client->disconnect();
+    else
+        client->connect(s.server.baseUrl(), s.token);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.server.socketCloses().isEmpty(), patience);
+    QCOMPARE(s.server.socketCloses().first(), (QPair<int, QString>(1001, QString())));
 }
 
 void TestSocket::frameResetsTheBackoff()
