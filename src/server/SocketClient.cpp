@@ -5,8 +5,25 @@
 
 #include "server/APIClient.h"
 #include "server/SocketClientFrames.h"
+#include "server/SocketKeepAlive.h"
 
-SocketClient::SocketClient(SocketTimings timings, QObject* parent) : QObject(parent), m_timings(timings) {}
+#include <QNetworkInformation>
+
+SocketClient::SocketClient(SocketTimings timings, QObject* parent) : QObject(parent), m_timings(timings)
+{
+    // After a network change the connection may be dead without a word: count it as a failed
+    // receive, which reconnects.
+    if (QNetworkInformation::instance() ||
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                         [this] { networkChanged(); });
+}
+
+void SocketClient::networkChanged()
+{
+    if (m_receiveTask)
+        receiveFailed(m_task, *m_receiveTask);
+}
 
 SocketClient::~SocketClient()
 {
@@ -82,7 +99,13 @@ void SocketClient::open()
 
     // The pong to this first ping is the connection's first sign of life.
     QObject::connect(
-        connection, &QWebSocket::connected, connection, [connection] { connection->ping(); },
+        connection, &QWebSocket::connected, connection,
+        [connection] {
+            // The transport fails a receive on a dead peer only with keep-alive on.
+            if (auto* transport = connection->findChild<QAbstractSocket*>())
+                SocketKeepAlive::enable(transport->socketDescriptor());
+            connection->ping();
+        },
         Qt::SingleShotConnection);
     QObject::connect(
         connection, &QWebSocket::pong, this,

@@ -77,6 +77,7 @@ private:
     void received(const QPointer<QWebSocket>& connection, const CancellationToken& loop,
                   const QByteArray& bytes);
     void receiveFailed(const QPointer<QWebSocket>& connection, const CancellationToken& loop);
+    void networkChanged();
     void firstPong(const QPointer<QWebSocket>& connection);
     // Reports a sign of life of the current connection, and that it opened when it is its first.
     void alive();

@@ -6,6 +6,11 @@
 
 #include "devserver/DevServer.h"
 #include "server/SocketClient.h"
+#include "server/SocketKeepAlive.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace std::chrono_literals;
 
@@ -61,6 +66,7 @@ private slots:
     void reconnectsAfterLoss_data();
     void reconnectsAfterLoss();
     void oversizedMessageClosesAndReconnects();
+    void keepAliveOnTheConnection();
     void goingAwayGivesNoReason_data();
     void goingAwayGivesNoReason();
     void frameResetsTheBackoff();
@@ -259,6 +265,29 @@ void TestSocket::oversizedMessageClosesAndReconnects()
     s.server.pushFrame(QByteArray(qsizetype(SocketClient::maxMessageSize) + 1, ' '));
     QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "down 0", "up"}), patience);
     QCOMPARE(s.server.socketConnectionsTotal(), 2);
+}
+
+void TestSocket::keepAliveOnTheConnection()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    auto* transport = h.client.findChild<QWebSocket*>()->findChild<QAbstractSocket*>();
+    QVERIFY(transport);
+    const int fd = int(transport->socketDescriptor());
+    const auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        return getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+    };
+    QCOMPARE(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPIDLE), int(SocketKeepAlive::idle.count()));
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPINTVL), int(SocketKeepAlive::interval.count()));
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPCNT), SocketKeepAlive::probes);
+    QCOMPARE(option(IPPROTO_TCP, TCP_USER_TIMEOUT), int(SocketKeepAlive::unacknowledged.count()));
+    // About a minute for a silent dead peer.
+    QVERIFY(SocketKeepAlive::idle + SocketKeepAlive::interval * SocketKeepAlive::probes <= 70s);
 }
 
 void TestSocket::goingAwayGivesNoReason_data()
