@@ -4,9 +4,8 @@
 // preferences on a temporary file, an in-memory token store, the network the store's requests go
 // through, the timings the test chooses, a clock the test moves and fake push platform pieces.
 
-#include "devserver/DevServer.h"
+#include "StoreFixture.h"
 #include "push/PushManager.h"
-#include "server/InMemoryTokenStore.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
 
@@ -89,29 +88,7 @@ template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
     return done;
 }
 
-inline ScriptedReply scripted(int status, QByteArray body, int delayMs = 0)
-{
-    ScriptedReply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    reply.delayMs = delayMs;
-    return reply;
-}
-
-// A reply with the server's error body.
-inline ScriptedReply failing(int status, const QString& error, int delayMs = 0)
-{
-    return scripted(
-        status, QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson(QJsonDocument::Compact),
-        delayMs);
-}
-
-struct SessionHarness {
-    DevServer server;
-    QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
-    QNetworkAccessManager network;
+struct SessionHarness : StoreFixture {
     SessionTimings timings;
     QDateTime clock{QDate(2024, 5, 1), QTime(12, 0), Qt::UTC};
     std::shared_ptr<GrantingCenter> center = std::make_shared<GrantingCenter>();
@@ -122,7 +99,6 @@ struct SessionHarness {
 
     explicit SessionHarness(SessionTimings timings = fastTimings()) : timings(timings)
     {
-        server.seedFixture();
         server.listen();
         PushManager::shared().setNotificationCenter(center);
         PushManager::shared().setRegistrar(registrar);
@@ -178,17 +154,6 @@ struct SessionHarness {
     {
         storeSignIn(agentId);
         return store();
-    }
-
-    // Requests that reached one path, e.g. "/v1/agent/me", in order.
-    QList<RecordedRequest> requestsTo(const QString& path) const
-    {
-        QList<RecordedRequest> matching;
-        for (const RecordedRequest& r : server.requests()) {
-            if (r.path == path)
-                matching.append(r);
-        }
-        return matching;
     }
 
     // Answers each list request whose "status" has an entry here with that reply instead of the
