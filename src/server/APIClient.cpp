@@ -50,6 +50,24 @@ QNetworkReply* start(QNetworkAccessManager* manager, QNetworkRequest request, co
     return reply;
 }
 
+constexpr int maxRedirects = 20;
+
+// Where a redirect answer points, when that is on the request's own scheme, host and port.
+std::optional<QUrl> sameOriginRedirect(const QNetworkReply* reply, const QUrl& from)
+{
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (code != 301 && code != 302 && code != 303 && code != 307 && code != 308)
+        return std::nullopt;
+    const QVariant location = reply->header(QNetworkRequest::LocationHeader);
+    if (!location.isValid())
+        return std::nullopt;
+    const QUrl target = from.resolved(location.toUrl());
+    if (!target.isValid() || target.scheme() != from.scheme() || target.host() != from.host() ||
+        target.port(from.scheme() == u"https" ? 443 : 80) != from.port(from.scheme() == u"https" ? 443 : 80))
+        return std::nullopt;
+    return target;
+}
+
 // Deletes the reply once the coroutine is done with it, unless its manager already has.
 struct ReplyGuard {
     QPointer<QNetworkReply> reply;
@@ -86,8 +104,9 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
 
     QNetworkRequest request(*url);
     request.setTransferTimeout(int(client.transferTimeout.count()));
-    // Qt would carry the bearer token along a redirect to any other host; only same-origin ones are followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Redirects are followed here, one transfer per hop, and only within the origin: Qt would carry
+    // the bearer token to another host, and its own following can send a hop twice.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     if (client.token)
         request.setRawHeader("Authorization", "Bearer " + client.token->toUtf8());
@@ -96,10 +115,26 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
 
     ReplyGuard guard{start(client.urlSession, request, method, bodyData)};
     QNetworkReply* reply = guard.reply;
-    QObject::connect(cancel.signal(), &CancellationSignal::cancelled, reply, &QNetworkReply::abort);
-    if (cancel.isCancelled())
-        reply->abort();
-    co_await reply;
+    for (int hop = 0;; ++hop) {
+        QObject::connect(cancel.signal(), &CancellationSignal::cancelled, reply, &QNetworkReply::abort);
+        if (cancel.isCancelled())
+            reply->abort();
+        co_await reply;
+        const std::optional<QUrl> next = sameOriginRedirect(reply, request.url());
+        if (!next || hop == maxRedirects)
+            break;
+        // A 307 or 308 repeats the request as it was; the others continue with a GET of the target.
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (code != 307 && code != 308) {
+            method = "GET";
+            bodyData.reset();
+            request.setRawHeader("Content-Type", QByteArray());
+        }
+        request.setUrl(*next);
+        reply->deleteLater();
+        guard.reply = start(client.urlSession, request, method, bodyData);
+        reply = guard.reply;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();

@@ -294,6 +294,8 @@ void TestApiCore::redirects_data()
     QTest::newRow("other origin not followed")
         << u"other"_qs << QByteArray() << failed("Request failed (302)", 302);
     QTest::newRow("no location") << u"none"_qs << QByteArray() << failed("Request failed (302)", 302);
+    QTest::newRow("other origin with error text")
+        << u"other"_qs << QByteArray(R"({"error":"Moved away"})") << failed("Moved away", 302);
 }
 
 // The bearer token never follows a redirect to another origin; a redirect not followed is answered.
