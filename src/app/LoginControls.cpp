@@ -73,8 +73,9 @@ void SignInButton::paintEvent(QPaintEvent*)
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, palette().color(QPalette::WindowText));
-    const QColor label = palette().color(QPalette::Window);
+    // The fade comes from the opacity alone, so the active colours are used in every state.
+    painter.fillPath(shape, palette().color(QPalette::Active, QPalette::WindowText));
+    const QColor label = palette().color(QPalette::Active, QPalette::Window);
     if (m_working) {
         // A small indeterminate indicator: an arc turning in steps.
         const int side = fontMetrics().height() - 4;
@@ -88,5 +89,29 @@ void SignInButton::paintEvent(QPaintEvent*)
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
+}
+
+PlainButton::PlainButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize PlainButton::sizeHint() const
+{
+    return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(2, 2);
+}
+
+void PlainButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(isDown() ? QPalette::WindowText : QPalette::PlaceholderText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }

@@ -36,5 +36,16 @@ private:
     QTimer* m_spin;
 };
 
+// A plain button: its text in the secondary colour, no bezel or background.
+class PlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PlainButton(const QString& text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A scale of the application font: the sizes of the screens are given against a 13-point body.
 QFont scaledFont(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal);

@@ -6,22 +6,26 @@
 #include "session/Session.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int cardWidth = 320;
+constexpr int cardPadding = 24;
+
+} // namespace
 
 LoginView::LoginView(Session* session, QWidget* parent)
     : QWidget(parent), m_session(session), m_email(new LoginField(QStringLiteral("Email"))),
       m_password(new LoginField(QStringLiteral("Password"))), m_error(new QLabel), m_signIn(new SignInButton),
-      m_serverSettings(new QPushButton(QStringLiteral("Server Settings")))
+      m_serverSettings(new PlainButton(QStringLiteral("Server Settings"))), m_card(new QWidget)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 
-    auto* card = new QWidget;
-    card->setMaximumWidth(320 + 2 * 24);
-    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* card = m_card;
     auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(24, 24, 24, 24);
+    cardLayout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     cardLayout->setSpacing(16);
 
     auto* title = new QLabel(QStringLiteral("Tellwick"));
@@ -46,13 +50,7 @@ LoginView::LoginView(Session* session, QWidget* parent)
     m_error->setPalette(errorPalette);
     m_error->hide();
 
-    m_serverSettings->setFlat(true);
     m_serverSettings->setFont(scaledFont(font(), 10));
-    m_serverSettings->setForegroundRole(QPalette::PlaceholderText);
-    m_serverSettings->setCursor(Qt::PointingHandCursor);
-    m_serverSettings->setAccessibleName(m_serverSettings->text());
-    m_serverSettings->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
 
     for (QLabel* label : {title, explanation})
         label->setTextFormat(Qt::PlainText);
@@ -73,8 +71,15 @@ LoginView::LoginView(Session* session, QWidget* parent)
     // Return signs in from the password field only.
     connect(m_password, &QLineEdit::returnPressed, this, &LoginView::submit);
     connect(m_signIn, &QAbstractButton::clicked, this, &LoginView::submit);
-    connect(m_serverSettings, &QPushButton::clicked, this, &LoginView::openSettings);
+    connect(m_serverSettings, &QAbstractButton::clicked, this, &LoginView::openSettings);
     updateButton();
+}
+
+void LoginView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // At most 320 wide inside its padding, narrower when the window is.
+    m_card->setFixedWidth(std::min(cardWidth + 2 * cardPadding, width()));
 }
 
 QString LoginView::email() const

@@ -8,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QPushButton;
+class PlainButton;
 class LoginField;
 class SignInButton;
 class Session;
@@ -32,6 +32,9 @@ public:
 signals:
     void workingChanged(bool working);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void submit();
     static QCoro::Task<> signIn(QPointer<LoginView> self, Session* session, QString email, QString password);
@@ -45,7 +48,8 @@ private:
     LoginField* m_password;
     QLabel* m_error;
     SignInButton* m_signIn;
-    QPushButton* m_serverSettings;
+    PlainButton* m_serverSettings;
+    QWidget* m_card;
     std::optional<QString> m_errorText;
     bool m_isWorking = false;
     QPointer<SettingsView> m_settings;
