@@ -50,6 +50,9 @@ QStringList BannerView::visibleLines(int width) const
     const QStringList paragraphs = m_text.split(u'\n');
     for (qsizetype p = 0; p < paragraphs.size() && lines.size() < 2; ++p) {
         QTextLayout layout(paragraphs.at(p), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);

@@ -8,11 +8,33 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSplitter>
 
 namespace {
 
 constexpr int visitorPanelWidth = 300;
+
+// A one-point divider between the columns, in the palette's divider colour.
+class ColumnDivider : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+    }
+};
+
+class ColumnSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new ColumnDivider(orientation(), this); }
+};
 
 } // namespace
 
@@ -48,6 +70,7 @@ void DetailColumn::showSelection()
         if (id) {
             m_conversation = makeConversationDetail(m_session, *id, this);
             m_row->insertWidget(1, m_conversation, 1);
+            m_conversation->show();
         }
         m_shownId = id;
     }
@@ -70,7 +93,7 @@ void DetailColumn::showVisitorPanel()
 }
 
 MainSplitView::MainSplitView(Session* session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_splitter(new QSplitter(Qt::Horizontal)),
+    : QWidget(parent), m_session(session), m_splitter(new ColumnSplitter(Qt::Horizontal)),
       m_sidebar(new SidebarView(session)), m_detail(new DetailColumn(session))
 {
     QWidget* list = makeConversationList(session, nullptr);

@@ -43,6 +43,7 @@ void RootView::replaceContent(QWidget* content)
     m_main = nullptr;
     m_content = content;
     layout()->addWidget(content);
+    content->show();
     m_banner->raise();
     emit contentReplaced();
 }

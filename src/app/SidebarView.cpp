@@ -59,6 +59,7 @@ QListWidgetItem* row(QListWidget* list, const QString& text, QStringView symbolN
 {
     auto* item = new QListWidgetItem(symbol(symbolName), text, list);
     item->setData(valueRole, value);
+    item->setSizeHint(QSize(0, 26));
     return item;
 }
 

@@ -1,6 +1,7 @@
 #include "app/Symbols.h"
 
 #include <QHash>
+#include <QStandardPaths>
 #include <QString>
 
 namespace {
@@ -55,6 +56,15 @@ QIcon symbol(QStringView systemName)
 
 void installSymbolTheme()
 {
+    // Without a desktop platform theme (offscreen, a bare window manager) Qt looks only in its
+    // resources; the system's icon folders are added so the fallback theme is found.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
+        if (!paths.contains(dir))
+            paths.append(dir);
+    }
+    QIcon::setThemeSearchPaths(paths);
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
         QIcon::setThemeName(QStringLiteral("breeze"));
