@@ -1,12 +1,11 @@
 #include "app/DeepLink.h"
 
 #include "app/Logging.h"
+#include "push/ConversationId.h"
 #include "session/Session.h"
 
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -41,13 +40,6 @@ std::optional<QString> DeepLink::conversationId(const QString& link)
     if (!isPlausibleConversationId(id))
         return std::nullopt;
     return id;
-}
-
-bool DeepLink::isPlausibleConversationId(const QString& id)
-{
-    const QList<uint> codePoints = id.toUcs4();
-    return !codePoints.isEmpty() && codePoints.size() <= 128 &&
-           std::ranges::all_of(codePoints, [](uint c) { return QChar::isPrint(char32_t(c)) && c != '/'; });
 }
 
 void DeepLink::open(Session& session, const QString& link)

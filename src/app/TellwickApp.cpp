@@ -77,3 +77,14 @@ void TellwickApp::openLinks(const QStringList& links)
     for (const QString& link : links)
         DeepLink::open(*m_session, link);
 }
+
+void TellwickApp::raiseWindow()
+{
+    const QList<MainWindow*> open = windows();
+    if (open.isEmpty()) {
+        newWindow();
+        return;
+    }
+    open.constLast()->raise();
+    open.constLast()->activateWindow();
+}

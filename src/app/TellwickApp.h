@@ -31,6 +31,8 @@ public:
     MainWindow* newWindow();
     // Each link that names a conversation selects it; other arguments are ignored.
     void openLinks(const QStringList& links);
+    // Brings the most recent window forward, or opens one when none is left.
+    void raiseWindow();
 
 private:
     void adopt(MainWindow* window);
