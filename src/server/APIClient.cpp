@@ -1,4 +1,5 @@
 #include "server/APIClient.h"
+#include "server/Logging.h"
 
 #include "model/JsonRead.h"
 
@@ -90,6 +91,7 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
+    qCDebug(lcApi) << method << url->path() << "status" << status.toInt() << "error" << error;
     if (error != QNetworkReply::NoError && !(status.isValid() && derivedFromStatus(error))) {
         // Qt reports its own transfer timeout as a cancellation; only the token cancels on purpose.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancel.isCancelled();
