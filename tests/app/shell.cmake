@@ -6,3 +6,5 @@ foreach(name login_view main_window settings_view)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/AppFixture.h
     LIBS tellwick_shell tellwick_devserver)
 endforeach()
+target_compile_definitions(tst_app_config PRIVATE
+  INFORMATION_FILE="${CMAKE_BINARY_DIR}/bin/tellwick-info.json" CONFIGURED_BASE_URL="${TELLWICK_API_BASE_URL}")

@@ -1,5 +1,6 @@
 #include "app/AppConfig.h"
 
+#include <QFile>
 #include <QTest>
 
 // The base URL from the information file's raw text, with the fallback for every unusable value.
@@ -9,6 +10,7 @@ private slots:
     void fallbackIsAbsoluteHttps();
     void resolve_data();
     void resolve();
+    void buildWritesTheInformationFile();
 };
 
 void TestAppConfig::fallbackIsAbsoluteHttps()
@@ -61,6 +63,15 @@ void TestAppConfig::resolve()
         QCOMPARE(url, AppConfig::fallback());
     else
         QCOMPARE(url.toString(), expected);
+}
+
+void TestAppConfig::buildWritesTheInformationFile()
+{
+    QFile file(QStringLiteral(INFORMATION_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QUrl url = AppConfig::resolve(file.readAll());
+    const QString configured = QStringLiteral(CONFIGURED_BASE_URL);
+    QCOMPARE(url, configured.isEmpty() ? AppConfig::fallback() : QUrl(configured));
 }
 
 QTEST_APPLESS_MAIN(TestAppConfig)
