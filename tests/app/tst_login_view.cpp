@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "app/TellwickApp.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +55,7 @@ QLabel* errorLabel(LoginView* view)
 
 void TestLoginView::initTestCase()
 {
-    installSymbolTheme();
+    configureApplication();
 }
 
 void TestLoginView::enabledRuleTakesTextsAsTyped_data()

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "app/TellwickApp.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -72,7 +73,7 @@ void setAgent(DevServer& server, const QString& id, std::optional<QString> notif
 
 void TestSettingsView::initTestCase()
 {
-    installSymbolTheme();
+    configureApplication();
 }
 
 void TestSettingsView::mutedLine_data()
