@@ -1,6 +1,9 @@
 #include "app/Symbols.h"
 
+#include <QColor>
 #include <QHash>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QString>
 
@@ -56,8 +59,7 @@ QIcon symbol(QStringView systemName)
 
 void installSymbolTheme()
 {
-    // Without a desktop platform theme (offscreen, a bare window manager) Qt looks only in its
-    // resources; the system's icon folders are added so the fallback theme is found.
+    // Platform plugins without a desktop theme (offscreen, minimal) search only the resources.
     QStringList paths = QIcon::themeSearchPaths();
     for (const QString& dir : QStandardPaths::locateAll(
              QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
@@ -68,4 +70,16 @@ void installSymbolTheme()
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
         QIcon::setThemeName(QStringLiteral("breeze"));
+}
+
+QPixmap symbolPixmap(QStringView systemName, int size, const QColor& colour, qreal devicePixelRatio)
+{
+    const QIcon icon = symbol(systemName);
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), colour);
+    return pixmap;
 }
