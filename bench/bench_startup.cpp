@@ -39,7 +39,8 @@ struct Demo {
         const QJsonObject identity{{QStringLiteral("agent"), server.agent(adminId)->toJson()},
                                    {QStringLiteral("products"), products}};
         QSettings settings(settingsPath, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("cachedIdentity"), QJsonDocument(identity).toJson(QJsonDocument::Compact));
+        settings.setValue(QStringLiteral("cachedIdentity"),
+                          QJsonDocument(identity).toJson(QJsonDocument::Compact));
     }
 
     // Runs the probe until it prints a line; returns the line and the time to it in milliseconds.
