@@ -1,11 +1,13 @@
 #include "app/WorkspaceColumns.h"
 
+#include "admin/AdminViews.h"
 #include "app/ContentUnavailableView.h"
+#include "workspace/ConversationListView.h"
+#include "workspace/VisitorPanel.h"
 
-QWidget* makeConversationList(Session*, QWidget* parent)
+QWidget* makeConversationList(Session* session, QWidget* parent)
 {
-    return new ContentUnavailableView(QStringLiteral("tray"), QStringLiteral("Conversations"), QString(),
-                                      parent);
+    return new ConversationListView(session, parent);
 }
 
 QWidget* makeConversationDetail(Session*, const QString&, QWidget* parent)
@@ -14,23 +16,20 @@ QWidget* makeConversationDetail(Session*, const QString&, QWidget* parent)
                                       QStringLiteral("Conversation"), QString(), parent);
 }
 
-QWidget* makeVisitorPanel(Session*, QWidget* parent)
+QWidget* makeVisitorPanel(Session* session, QWidget* parent)
 {
-    return new ContentUnavailableView(QStringLiteral("person"), QStringLiteral("Visitor"), QString(), parent);
+    return new VisitorPanel(session, parent);
 }
 
-QWidget* makeAdminScreen(AdminScreen which, Session*, QWidget* parent)
+QWidget* makeAdminScreen(AdminScreen which, Session* session, QWidget* parent)
 {
     switch (which) {
     case AdminScreen::Products:
-        return new ContentUnavailableView(QStringLiteral("shippingbox"), QStringLiteral("Products"),
-                                          QString(), parent);
+        return new ProductsAdminView(session, parent);
     case AdminScreen::Canned:
-        return new ContentUnavailableView(QStringLiteral("text.badge.plus"),
-                                          QStringLiteral("Canned Responses"), QString(), parent);
+        return new CannedAdminView(session, parent);
     case AdminScreen::Agents:
-        return new ContentUnavailableView(QStringLiteral("person.badge.plus"), QStringLiteral("Agents"),
-                                          QString(), parent);
+        return new AgentsAdminView(session, parent);
     }
     return nullptr;
 }
