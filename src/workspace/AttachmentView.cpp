@@ -20,6 +20,36 @@ QString cardName(const Attachment& attachment)
     return attachment.name.value_or(QStringLiteral("Attachment"));
 }
 
+// The "doc" symbol in the secondary style; drawn by hand where the icon theme has no such icon.
+void paintDocSymbol(QPainter* painter, const QRect& rect, const QColor& colour)
+{
+    const QPixmap themed = symbol(u"doc").pixmap(rect.size());
+    if (!themed.isNull()) {
+        painter->save();
+        painter->setOpacity(0.6);
+        painter->drawPixmap(rect, themed);
+        painter->restore();
+        return;
+    }
+    const QRectF page = QRectF(rect).adjusted(2.5, 0.5, -2.5, -0.5);
+    const qreal fold = 4;
+    QPainterPath outline;
+    outline.moveTo(page.topLeft());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.bottomRight());
+    outline.lineTo(page.bottomLeft());
+    outline.closeSubpath();
+    outline.moveTo(page.right() - fold, page.top());
+    outline.lineTo(page.right() - fold, page.top() + fold);
+    outline.lineTo(page.right(), page.top() + fold);
+    painter->save();
+    painter->setPen(QPen(colour, 1.2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(outline);
+    painter->restore();
+}
+
 } // namespace
 
 std::optional<QUrl> AttachmentView::resolvedURL(const Attachment& attachment, const QUrl& baseURL)
@@ -110,9 +140,8 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const QRect inner = rect.adjusted(10, 8, -10, -8);
-    const QIcon icon = symbol(u"doc");
     const QRect iconRect(inner.left(), inner.center().y() - iconSize / 2 + 1, iconSize, iconSize);
-    icon.paint(painter, iconRect, Qt::AlignCenter, QIcon::Disabled);
+    paintDocSymbol(painter, iconRect, MessageStyle::secondary(palette));
     const QFontMetrics nameMetrics(fonts.system13Medium);
     const QFontMetrics sizeMetrics(fonts.system11);
     const int textLeft = iconRect.right() + 1 + 8;

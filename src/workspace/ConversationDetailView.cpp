@@ -28,7 +28,7 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
     : QWidget(parent), m_session(session), m_conversationId(std::move(conversationId))
 {
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
+    setBackgroundRole(QPalette::Base);
     AttachmentImageCache::shared().setNetwork(session->api().urlSession);
     // A fresh view tries the thumbnails that failed before once more.
     AttachmentImageCache::shared().forgetFailures();

@@ -33,8 +33,8 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
     setFrameShape(NoFrame);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    // The platform's standard background, not the base of an editable list.
-    viewport()->setBackgroundRole(QPalette::Window);
+    // The content background, on which the visitor's grey bubble stands out.
+    viewport()->setBackgroundRole(QPalette::Base);
     m_animation->setDuration(150);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
