@@ -35,6 +35,9 @@ public:
     };
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The row's height at `width`. Unless `exact`, a body not yet measured at that width is
+    // estimated from its length; `isExact` tells which one the answer is.
+    int rowHeight(const QModelIndex& index, int width, bool exact, bool* isExact = nullptr) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -71,8 +74,11 @@ private:
         LiveBlocks::Input block;
     };
 
-    RowGeometry rowGeometry(const QModelIndex& index, int width) const;
+    RowGeometry rowGeometry(const QModelIndex& index, int width, bool exact = true,
+                            bool* isExact = nullptr) const;
     QSizeF textSize(const Message& message, qreal width) const;
+    // The measured size when it is known without laying the text out; otherwise an estimate.
+    QSizeF cheapTextSize(const Message& message, qreal width, bool* isExact) const;
     std::unique_ptr<QTextLayout> textLayout(const Message& message, qreal width) const;
     QImage thumbnail(const Attachment& attachment) const;
     int rowWidth() const;
