@@ -3,7 +3,7 @@
 // A signed-in store against the local server, for the conversation view's tests: fixture data,
 // short timings, fake push pieces, and the view hosted in a plain window.
 
-#include "app/PushManager.h"
+#include "push/PushManager.h"
 #include "app/Symbols.h"
 #include "devserver/DevServer.h"
 #include "server/InMemoryTokenStore.h"
