@@ -41,6 +41,7 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
     layout->addWidget(makeHeader());
 
     m_presence = new QLabel(this);
+    m_presence->setObjectName(QStringLiteral("presenceLine"));
     m_presence->setTextFormat(Qt::PlainText);
     m_presence->setContentsMargins(14, 5, 14, 5);
     m_presence->setFont(MessageStyle::Fonts::from(font()).system11);

@@ -49,10 +49,8 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
         if (m_appeared)
             scrollToBottom(true);
     });
-    connect(&AttachmentImageCache::shared(), &AttachmentImageCache::finished, this, [this] {
-        remeasureAll();
-        viewport()->update();
-    });
+    connect(&AttachmentImageCache::shared(), &AttachmentImageCache::finished, this,
+            &MessageListView::thumbnailFinished);
     remeasureAll();
 }
 
@@ -135,6 +133,23 @@ void MessageListView::settle(int first, int last)
         verticalScrollBar()->setValue(targetValue());
     else if (anchor >= 0)
         verticalScrollBar()->setValue(m_tops[anchor] + anchorOffset);
+    viewport()->update();
+}
+
+void MessageListView::thumbnailFinished(const QUrl& url)
+{
+    // Only the rows showing that image change height; what is in view stays in place.
+    const QUrl base = m_delegate->baseURL();
+    for (int row = 0; row < m_model->messageCount() && row < int(m_heights.size()); ++row) {
+        const MessageListModel::Row r = m_model->row(row);
+        if (!r.message->attachment || AttachmentView::openableURL(*r.message->attachment, base) != url)
+            continue;
+        if (m_exact[row]) {
+            m_exact[row] = 0;
+            ++m_estimated;
+        }
+        settle(row, row);
+    }
     viewport()->update();
 }
 

@@ -77,6 +77,7 @@ private:
     void settle(int first, int last);
     void measureSlice();
     void rowsRemoved(int first, int last);
+    void thumbnailFinished(const QUrl& url);
     std::optional<QUrl> attachmentURLAt(const QPoint& pos) const;
 
     MessageListModel* m_model;

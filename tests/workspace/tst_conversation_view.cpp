@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -183,6 +184,9 @@ void TestConversationView::realtimeMessageAppendsOnceAndScrolls()
     QVERIFY(list->isScrollAnimating());
     QTRY_VERIFY(!list->isScrollAnimating());
     QCOMPARE(bar->value(), bar->maximum() - 12);
+    // Rows measured later, while idle, leave the newest content where it is.
+    QTRY_VERIFY(list->isFullyMeasured());
+    QCOMPARE(bar->value(), bar->maximum() - 12);
     QTest::qWait(50);
     QCOMPARE(model->rowCount(), before + 1); // once, not twice
     list->grab().save(ConversationFixture::shotPath("scrolled-to-new"));
@@ -260,9 +264,19 @@ void TestConversationView::liveBlocksComeAndGo()
     QSignalSpy loaded(view, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
     MessageListModel* model = view->messageModel();
-    const int messages = model->messageCount();
+    int messages = model->messageCount();
     QCOMPARE(model->rowCount(), messages);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+    auto* presence = view->findChild<QLabel*>("presenceLine");
+    QVERIFY(presence->isHidden());
+    f.server.pushEvent({{"type", "viewers"},
+                        {"conversationId", "conv-mine"},
+                        {"agents", QJsonArray{QJsonObject{{"id", admin}, {"name", "Ada Park"}},
+                                              QJsonObject{{"id", "agent-cy"}, {"name", "Cy <b>"}}}}});
+    QTRY_VERIFY(presence->isVisible());
+    QCOMPARE(presence->text(), QStringLiteral("Ada Park and Cy <b> are also viewing"));
+    QCOMPARE(presence->textFormat(), Qt::PlainText);
     const auto kindAt = [&](int row) {
         return MessageListModel::RowKind(model->index(row).data(MessageListModel::KindRole).toInt());
     };
@@ -278,6 +292,19 @@ void TestConversationView::liveBlocksComeAndGo()
                         {"preview", "Where is my"}});
     QTRY_COMPARE(kindAt(messages), MessageListModel::RowKind::TypingPreview);
     QCOMPARE(model->rowCount(), messages + 1);
+
+    // A teammate's message arriving above the typing block keeps the block as the scroll target.
+    f.server.pushEvent({{"type", "message"},
+                        {"conversationId", "conv-mine"},
+                        {"message", QJsonObject{{"_id", "teammate-1"},
+                                                {"conversationId", "conv-mine"},
+                                                {"sender", "agent"},
+                                                {"agentId", admin},
+                                                {"body", "sent meanwhile"}}}});
+    QTRY_COMPARE(model->messageCount(), messages + 1);
+    ++messages;
+    QCOMPARE(kindAt(messages), MessageListModel::RowKind::TypingPreview);
+    QCOMPARE(model->scrollTargetRow(), messages);
 
     f.server.pushEvent({{"type", "typing"},
                         {"conversationId", "conv-mine"},
