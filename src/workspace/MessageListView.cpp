@@ -482,7 +482,24 @@ void MessageListView::keyPressEvent(QKeyEvent* event)
         copy();
         return;
     }
-    QAbstractItemView::keyPressEvent(event);
+    QScrollBar* bar = verticalScrollBar();
+    if (event->matches(QKeySequence::MoveToPreviousPage))
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (event->matches(QKeySequence::MoveToNextPage))
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    else if (event->key() == Qt::Key_Up)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (event->key() == Qt::Key_Down)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else if (event->matches(QKeySequence::MoveToStartOfDocument))
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    else if (event->matches(QKeySequence::MoveToEndOfDocument))
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    else {
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void MessageListView::contextMenuEvent(QContextMenuEvent* event)
