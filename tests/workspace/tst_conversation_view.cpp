@@ -196,7 +196,9 @@ void TestConversationView::firstRenderIsNotAnimated()
 {
     ConversationFixture f;
     for (int i = 0; i < 30; ++i)
-        f.server.addMessage({{"conversationId", "conv-mine"}, {"sender", "visitor"}, {"body", "line"}});
+        f.server.addMessage({{"conversationId", "conv-mine"},
+                             {"sender", "visitor"},
+                             {"body", "a line long enough to wrap once the window is narrow"}});
     QVERIFY(f.signIn());
     QCoro::waitFor(f.session->loadConversation("conv-mine"));
     ConversationDetailView* view = f.open("conv-mine", {480, 300});
@@ -209,6 +211,10 @@ void TestConversationView::firstRenderIsNotAnimated()
     QSignalSpy loaded(view, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
     QVERIFY(!list->isScrollAnimating());
+    // A narrower window re-measures every row and keeps the newest content in view.
+    f.window->resize(260, 300);
+    QTRY_COMPARE(list->viewport()->width() < 260, true);
+    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum() - 12);
 
     // An empty conversation appears without scrolling.
     ConversationDetailView* empty = f.open("conv-empty");
