@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPalette>
 
+#include <cmath>
+
 namespace {
 
 constexpr QSize thumbnailLimit{220, 180};
@@ -103,20 +105,25 @@ QSize AttachmentView::size(const Attachment& attachment, Form form, const QImage
         const QSize limit(qMin(thumbnailLimit.width(), maxWidth), thumbnailLimit.height());
         return image.size().scaled(limit, Qt::KeepAspectRatio);
     }
-    const QFontMetrics name(fonts.system13Medium);
-    const QFontMetrics sizeLine(fonts.system11);
-    int textWidth = name.horizontalAdvance(cardName(attachment));
-    int textHeight = name.height();
+    const QFontMetricsF name(fonts.system13Medium);
+    const QFontMetricsF sizeLine(fonts.system11);
+    // Whole points, rounded up, so the painted line never needs eliding at its natural width.
+    const auto advance = [](const QFontMetricsF& metrics, const QString& text) {
+        return int(std::ceil(metrics.horizontalAdvance(text))) + 1;
+    };
+    int textWidth = advance(name, cardName(attachment));
+    int textHeight = QFontMetrics(fonts.system13Medium).height();
     if (attachment.size) {
-        textWidth = qMax(textWidth, sizeLine.horizontalAdvance(byteCount(*attachment.size)));
-        textHeight += 1 + sizeLine.height();
+        textWidth = qMax(textWidth, advance(sizeLine, byteCount(*attachment.size)));
+        textHeight += 1 + QFontMetrics(fonts.system11).height();
     }
     const int width = 10 + iconSize + 8 + textWidth + 10;
     return {qMin(width, maxWidth), 8 + qMax(iconSize, textHeight) + 8};
 }
 
 void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachment& attachment, Form form,
-                           const QImage& image, const QPalette& palette, const MessageStyle::Fonts& fonts)
+                           const QImage& image, const QPalette& palette, const MessageStyle::Fonts& fonts,
+                           int spinnerAngle)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -131,7 +138,7 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
             // An indeterminate progress mark: an open ring in the frame's centre.
             const QRectF ring(rect.center().x() - 8, rect.center().y() - 8, 16, 16);
             painter->setPen(QPen(MessageStyle::secondary(palette), 2, Qt::SolidLine, Qt::RoundCap));
-            painter->drawArc(ring, 90 * 16, 270 * 16);
+            painter->drawArc(ring, (90 - spinnerAngle) * 16, 270 * 16);
         }
         painter->restore();
         return;

@@ -226,8 +226,11 @@ void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const auto form = AttachmentView::form(a, base);
         if (form == AttachmentView::Form::Thumbnail)
             AttachmentImageCache::shared().request(*AttachmentView::openableURL(a, base));
-        AttachmentView::paint(painter, g.bubble.attachment.translated(origin), a, form, thumbnail(a), palette,
-                              m_fonts);
+        const QImage image = thumbnail(a);
+        if (form == AttachmentView::Form::Thumbnail && image.isNull())
+            m_spinnerPainted = true;
+        AttachmentView::paint(painter, g.bubble.attachment.translated(origin), a, form, image, palette,
+                              m_fonts, m_spinnerAngle);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAbstractItemView;
 class QTextLayout;
@@ -54,6 +55,10 @@ public:
     const std::optional<Selection>& selection() const { return m_selection; }
     QString selectedText() const;
     QUrl baseURL() const;
+    // The progress marks of thumbnails still without an image turn by this angle; the view asks
+    // after painting whether any was drawn, to keep them turning.
+    void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
+    bool takeSpinnerPainted() { return std::exchange(m_spinnerPainted, false); }
     // Forgets every measured size (a font change).
     void clearCache();
 
@@ -88,4 +93,6 @@ private:
     MessageStyle::Fonts m_fonts;
     mutable QHash<QString, TextSize> m_textSizes;
     std::optional<Selection> m_selection;
+    int m_spinnerAngle = 0;
+    mutable bool m_spinnerPainted = false;
 };

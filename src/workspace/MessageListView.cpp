@@ -35,6 +35,12 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
     setAutoScroll(false);
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &MessageListView::measureSlice);
+    m_spinner.setInterval(80);
+    connect(&m_spinner, &QTimer::timeout, this, [this] {
+        m_spinnerAngle = (m_spinnerAngle + 30) % 360;
+        m_delegate->setSpinnerAngle(m_spinnerAngle);
+        viewport()->update();
+    });
     connect(model, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) { rowsRemoved(first, last); });
     setMouseTracking(true);
@@ -223,8 +229,10 @@ void MessageListView::paintEvent(QPaintEvent* event)
         last = rowAtContentY(verticalOffset() + viewport()->height() - 1);
     }
     QPainter painter(viewport());
-    if (first < 0)
+    if (first < 0) {
+        m_spinner.stop();
         return;
+    }
     if (last < 0)
         last = int(m_heights.size()) - 1;
     QStyleOptionViewItem option;
@@ -236,6 +244,11 @@ void MessageListView::paintEvent(QPaintEvent* event)
             continue;
         m_delegate->paint(&painter, option, index);
     }
+    // Keep the progress marks of loading thumbnails turning while any is in view.
+    if (m_delegate->takeSpinnerPainted())
+        m_spinner.start();
+    else
+        m_spinner.stop();
 }
 
 void MessageListView::rowsInserted(const QModelIndex& parent, int first, int last)

@@ -93,4 +93,6 @@ private:
     int m_estimated = 0;
     int m_width = -1;
     QTimer m_slices;
+    QTimer m_spinner;
+    int m_spinnerAngle = 0;
 };

@@ -483,6 +483,11 @@ void TestConversationView::attachmentClicks()
          {"sender", "visitor"},
          {"body", ""},
          {"attachment", QJsonObject{{"name", "evil"}, {"kind", "image"}, {"url", "javascript:alert(1)"}}}});
+    f.server.addMessage({{"conversationId", "conv-files"},
+                         {"sender", "agent"},
+                         {"agentId", me},
+                         {"body", "Is this the one?"},
+                         {"attachment", QJsonObject{{"kind", "image"}, {"url", "/files/missing/gone.png"}}}});
     QVERIFY(f.signIn());
     Opener opener;
     for (const char* scheme : {"http", "https", "javascript"})
@@ -504,6 +509,14 @@ void TestConversationView::attachmentClicks()
     QCOMPARE(opener.opened, QList<QUrl>{f.server.baseUrl().resolved(QUrl("/files/x/a.pdf"))});
     clickAttachment(1); // a file card that does nothing
     QCOMPARE(opener.opened.size(), 1);
+
+    // An image that fails to load keeps its progress frame and still opens on click.
+    const QUrl missing = f.server.baseUrl().resolved(QUrl("/files/missing/gone.png"));
+    QTRY_COMPARE(AttachmentImageCache::shared().state(missing), AttachmentImageCache::State::Failed);
+    clickAttachment(2);
+    QCOMPARE(opener.opened.size(), 2);
+    QCOMPARE(opener.opened.last(), missing);
+    view->window()->grab().save(ConversationFixture::shotPath("attachments"));
     for (const char* scheme : {"http", "https", "javascript"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
