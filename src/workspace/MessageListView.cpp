@@ -1,5 +1,6 @@
 #include "workspace/MessageListView.h"
 
+#include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/AttachmentView.h"
 #include "workspace/MessageDelegate.h"
@@ -55,6 +56,9 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
         if (m_appeared)
             scrollToBottom(true);
     });
+    // Notes read the signed-in agent (the mention mark) and the teammates (the author's name).
+    for (auto changed : {&Session::agentChanged, &Session::assignableAgentsChanged})
+        connect(session, changed, this, [this] { keepingView([this] { remeasureAll(); }); });
     connect(&AttachmentImageCache::shared(), &AttachmentImageCache::finished, this,
             &MessageListView::thumbnailFinished);
     remeasureAll();
@@ -338,23 +342,30 @@ void MessageListView::showEvent(QShowEvent* event)
     }
 }
 
-void MessageListView::resizeEvent(QResizeEvent* event)
+void MessageListView::keepingView(const std::function<void()>& change)
 {
-    // A view kept at its newest content stays there when its width changes the heights.
+    // A view kept at its newest content stays there; otherwise the top row keeps its place.
     const bool pinned = m_appeared && !isScrollAnimating() && verticalScrollBar()->value() == targetValue();
     const int value = verticalScrollBar()->value();
     const int anchor = rowAtContentY(value);
     const double fraction =
         anchor >= 0 && m_heights[anchor] > 0 ? double(value - m_tops[anchor]) / m_heights[anchor] : 0.0;
-    QAbstractItemView::resizeEvent(event);
-    if (viewport()->width() != m_width)
-        remeasureAll();
-    else
-        updateGeometries();
+    change();
     if (pinned)
         scrollToBottom(false);
     else if (anchor >= 0 && anchor < int(m_heights.size()))
         verticalScrollBar()->setValue(m_tops[anchor] + int(fraction * m_heights[anchor]));
+}
+
+void MessageListView::resizeEvent(QResizeEvent* event)
+{
+    keepingView([&] {
+        QAbstractItemView::resizeEvent(event);
+        if (viewport()->width() != m_width)
+            remeasureAll();
+        else
+            updateGeometries();
+    });
 }
 
 void MessageListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

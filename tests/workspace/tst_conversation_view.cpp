@@ -2,6 +2,7 @@
 
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/AttachmentView.h"
+#include "workspace/MessageBubble.h"
 #include "workspace/MessageDelegate.h"
 #include "workspace/MessageListView.h"
 
@@ -234,6 +235,16 @@ void TestConversationView::readMarkMoves()
         int(std::ranges::find(messages, MessageSender::Agent, &Message::sender) - messages.begin());
     QCOMPARE(model->seenMessageId(), messages[agentRow].id);
     QVERIFY(model->row(agentRow).seen);
+
+    // Note captions name the author from the signed-in agent or the teammates.
+    const Message note = *std::ranges::find(messages, MessageSender::Note, &Message::sender);
+    QCOMPARE(MessageBubble::noteCaption(note, *f.session),
+             QStringLiteral("Internal note \u00b7 ") + f.session->agent()->name);
+    Message stranger = note;
+    stranger.agentId = "agent-unknown";
+    QCOMPARE(MessageBubble::noteCaption(stranger, *f.session), QStringLiteral("Internal note"));
+    stranger.agentId.reset();
+    QCOMPARE(MessageBubble::noteCaption(stranger, *f.session), QStringLiteral("Internal note"));
 
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
