@@ -28,7 +28,6 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
     setModel(model);
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
-    setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(24);
