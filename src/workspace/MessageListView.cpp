@@ -4,9 +4,11 @@
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/AttachmentView.h"
 #include "workspace/MessageDelegate.h"
+#include "workspace/MessageListAccessible.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageStyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -23,7 +25,18 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
     : QAbstractItemView(parent), m_model(model), m_delegate(new MessageDelegate(session, this)),
       m_animation(new QVariantAnimation(this))
 {
+    MessageListAccessible::install();
     setAccessibleName(QStringLiteral("Messages"));
+    // Row interfaces name rows by position: any change of rows drops them.
+    const auto dropRows = [this] {
+        if (!QAccessible::isActive())
+            return;
+        if (auto* list = dynamic_cast<MessageListAccessible*>(QAccessible::queryAccessibleInterface(this)))
+            list->rowsChanged();
+    };
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, changed, this, dropRows);
+    connect(model, &QAbstractItemModel::modelReset, this, dropRows);
     setItemDelegate(m_delegate);
     setModel(model);
     setSelectionMode(NoSelection);

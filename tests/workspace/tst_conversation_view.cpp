@@ -6,6 +6,7 @@
 #include "workspace/MessageDelegate.h"
 #include "workspace/MessageListView.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -562,6 +563,16 @@ void TestConversationView::textSelectsAndCopies()
     QCOMPARE(list->selectedText(), body);
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), body);
+
+    // Assistive technology reads the painted rows as list items named by their text.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(accessible->role(), QAccessible::List);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Messages"));
+    QCOMPARE(accessible->childCount(), list->model()->rowCount());
+    QAccessibleInterface* first = accessible->child(0);
+    QCOMPARE(first->text(QAccessible::Name), body);
+    QCOMPARE(accessible->indexOfChild(first), 0);
+    QCOMPARE(accessible->childAt(first->rect().center().x(), first->rect().center().y()), first);
 }
 
 void TestConversationView::replacedViewWritesNothing()
