@@ -1,7 +1,7 @@
 #include "app/WorkspaceColumns.h"
 
 #include "admin/AdminViews.h"
-#include "app/ContentUnavailableView.h"
+#include "workspace/ConversationDetailView.h"
 #include "workspace/ConversationListView.h"
 #include "workspace/VisitorPanel.h"
 
@@ -10,10 +10,9 @@ QWidget* makeConversationList(Session* session, QWidget* parent)
     return new ConversationListView(session, parent);
 }
 
-QWidget* makeConversationDetail(Session*, const QString&, QWidget* parent)
+QWidget* makeConversationDetail(Session* session, const QString& id, QWidget* parent)
 {
-    return new ContentUnavailableView(QStringLiteral("bubble.left.and.bubble.right"),
-                                      QStringLiteral("Conversation"), QString(), parent);
+    return new ConversationDetailView(session, id, parent);
 }
 
 QWidget* makeVisitorPanel(Session* session, QWidget* parent)
