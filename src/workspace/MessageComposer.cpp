@@ -11,21 +11,39 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
 
-// Awaits the session's send and then clears the sending mark of the composer, if it still exists.
+bool holdsNewMessage(const QList<Message>& messages, const QSet<QString>& before, const QString& body,
+                     bool note)
+{
+    const MessageSender sender = note ? MessageSender::Note : MessageSender::Agent;
+    return std::any_of(messages.cbegin(), messages.cend(), [&](const Message& m) {
+        return !before.contains(m.id) && m.sender == sender && m.body == body;
+    });
+}
+
+// Awaits the session's send, then ends the composer's sending mark if the composer still exists.
+// The session reports a failure only in the banner; the sent text is then given back to a
+// composer that is still empty, so a failed reply is not lost.
 QCoro::Task<> sendInBackground(QPointer<Session> session, QPointer<MessageComposer> composer,
-                               std::function<void()> finished, QString conversationId, QString body,
+                               std::function<void(bool sent)> finished, QString conversationId, QString body,
                                bool note, QList<QString> mentions)
 {
+    bool sent = false;
     if (session) {
+        QSet<QString> before;
+        for (const Message& m : session->messages().value(conversationId))
+            before.insert(m.id);
         QCoro::Task<> sending = session->sendMessage(conversationId, body, note, mentions);
         co_await sending;
+        sent = !session ||
+               holdsNewMessage(session->messages().value(conversationId), before, body.trimmed(), note);
     }
     if (composer)
-        finished();
+        finished(sent);
 }
 
 } // namespace
@@ -171,11 +189,17 @@ void MessageComposer::send()
         return;
     const bool note = m_isNote;
     const QList<QString> mentionIds = note ? MentionComposer::sendableIds(m_picked, body) : QList<QString>();
+    const QList<Agent> picked = std::exchange(m_picked, {});
     setText(QString());
-    m_picked.clear();
     setSending(true);
-    sendInBackground(
-        m_session, this, [this] { setSending(false); }, m_conversationId, body, note, mentionIds);
+    const auto finished = [this, body, picked](bool sent) {
+        if (!sent && text().isEmpty()) {
+            setText(body);
+            m_picked = picked;
+        }
+        setSending(false);
+    };
+    sendInBackground(m_session, this, finished, m_conversationId, body, note, mentionIds);
 }
 
 void MessageComposer::attach()

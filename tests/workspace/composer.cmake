@@ -4,3 +4,6 @@ tellwick_add_test(tst_composer_text
 tellwick_add_test(tst_composer_upload
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_composer_upload.cpp ${CMAKE_CURRENT_LIST_DIR}/ComposerHarness.h
   LIBS tellwick_workspace tellwick_devserver)
+tellwick_add_test(tst_composer_widgets
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_composer_widgets.cpp ${CMAKE_CURRENT_LIST_DIR}/ComposerHarness.h
+  LIBS tellwick_workspace tellwick_devserver)
