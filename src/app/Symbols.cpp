@@ -1,6 +1,7 @@
 #include "app/Symbols.h"
 
 #include <QHash>
+#include <QStandardPaths>
 #include <QString>
 
 namespace {
@@ -53,6 +54,14 @@ QIcon symbol(QStringView systemName)
 
 void installSymbolTheme()
 {
+    // Platform plugins without a desktop theme (offscreen, minimal) search only the resources.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
+        if (!paths.contains(dir))
+            paths.append(dir);
+    }
+    QIcon::setThemeSearchPaths(paths);
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
         QIcon::setThemeName(QStringLiteral("breeze"));

@@ -65,6 +65,11 @@ ConversationListView::ConversationListView(Session* session, QWidget* parent)
     connect(m_refreshAction, &QAction::triggered, this, &ConversationListView::refresh);
     addAction(m_refreshAction);
 
+    // Connected before the list view's own handlers: when the selected row leaves, the view picks
+    // a neighbour, which is no choice of the agent's.
+    connect(m_proxy, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_showingSelection = true; });
+    connect(m_proxy, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_showingSelection = true; });
+
     m_searchField = new SearchField(this);
     m_lists = new QStackedWidget(this);
     m_lists->addWidget(makeConversationList());
@@ -106,6 +111,7 @@ ConversationListView::ConversationListView(Session* session, QWidget* parent)
 
     // Rows come and go row by row; the selection and empty state follow.
     const auto followRows = [this] {
+        m_showingSelection = false;
         updateEmptyState();
         showSelection();
     };

@@ -136,11 +136,11 @@ void ConversationRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         palette.setColor(QPalette::WindowText, text);
     }
     paintRow(painter, option.rect, index.data(ConversationListModel::RowRole).value<ConversationRow>(),
-             palette, option.font);
+             palette, option.font, option.state & QStyle::State_Selected);
 }
 
 void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, const ConversationRow& row,
-                                       const QPalette& palette, const QFont& base) const
+                                       const QPalette& palette, const QFont& base, bool selected) const
 {
     const Fonts& fonts = fontsFor(base);
     const QDateTime now = m_now();
@@ -198,7 +198,7 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
     if (row.showsUnreadDot()) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(Theme::accentFlame());
+        painter->setBrush(selected ? palette.color(QPalette::HighlightedText) : Theme::accentFlame());
         painter->drawEllipse(QRectF(x, top2 + (fonts.line2 - dotSize) / 2.0, dotSize, dotSize));
         x += dotSize + line2Spacing;
     }

@@ -28,8 +28,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Draws one row's content into `rect` (the row's full rectangle; the background is the caller's).
+    // On a selected row the dot takes the highlighted text colour, as the accent is the highlight.
     void paintRow(QPainter* painter, const QRect& rect, const ConversationRow& row, const QPalette& palette,
-                  const QFont& base) const;
+                  const QFont& base, bool selected = false) const;
     // The row's height: two lines, or three with the snooze line.
     int rowHeight(const QFont& base, bool snoozeLine) const;
 
