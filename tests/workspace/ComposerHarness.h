@@ -65,6 +65,8 @@ struct ComposerHarness {
         }
         if (!QCoro::waitFor(session->loadIdentity()))
             return false;
+        // Snoozed conversations are listed too, as with the switch on.
+        session->setShowSnoozed(true);
         QCoro::waitFor(session->refreshConversations());
         QCoro::waitFor(session->loadAssignableAgents());
         return !session->conversations().isEmpty() && !session->assignableAgents().isEmpty();

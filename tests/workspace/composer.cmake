@@ -7,3 +7,6 @@ tellwick_add_test(tst_composer_upload
 tellwick_add_test(tst_composer_widgets
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_composer_widgets.cpp ${CMAKE_CURRENT_LIST_DIR}/ComposerHarness.h
   LIBS tellwick_workspace tellwick_devserver)
+tellwick_add_test(tst_conversation_header
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_conversation_header.cpp ${CMAKE_CURRENT_LIST_DIR}/ComposerHarness.h
+  LIBS tellwick_workspace tellwick_devserver)
