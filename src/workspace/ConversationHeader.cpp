@@ -1,6 +1,5 @@
 #include "workspace/ConversationHeader.h"
 
-#include "app/Symbols.h"
 #include "session/Session.h"
 #include "workspace/ComposerStyle.h"
 #include "workspace/ConversationHeaderPresets.h"
@@ -38,7 +37,7 @@ QLabel* symbolLabel(QWidget* parent, QStringView name, const QFont& font, const 
 QToolButton* toolbarButton(QWidget* parent, QStringView symbolName, const QString& tooltip)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(symbol(symbolName));
+    button->setProperty("symbolName", symbolName.toString());
     button->setAutoRaise(true);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -170,8 +169,21 @@ QString ConversationHeader::stateLine() const
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
+void ConversationHeader::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
 void ConversationHeader::refresh()
 {
+    // Breeze draws its symbols dark: they are drawn in the text colour so they show on dark too.
+    for (QToolButton* button : {m_infoButton, m_actionsButton}) {
+        const QString name = button->property("symbolName").toString();
+        button->setIcon(QIcon(ComposerStyle::symbolPixmap(name, 16, palette().color(QPalette::ButtonText),
+                                                          devicePixelRatioF())));
+    }
     const std::optional<Conversation> c = conversation();
     m_strip->setVisible(c.has_value());
     m_divider->setVisible(c.has_value());

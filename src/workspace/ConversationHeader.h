@@ -44,6 +44,9 @@ public:
                                   const std::optional<Agent>& agent,
                                   const std::function<std::optional<QString>(const QString&)>& nameOf);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     std::optional<Conversation> conversation() const;
     bool isSnoozed(const Conversation& conversation) const;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -56,10 +57,14 @@ qreal ComposerTextEdit::lineHeight() const
 
 void ComposerTextEdit::fitToContent()
 {
-    const qreal line = lineHeight();
-    const qreal content = document()->documentLayout()->documentSize().height();
-    const int lines = qBound(1, int(std::lround(content / line)), maxVisibleLines);
-    const int height = int(std::ceil(lines * line));
+    int lineCount = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lineCount += block.layout() ? qMax(1, block.layout()->lineCount()) : 1;
+    lineCount = qMax(1, lineCount);
+    const qreal content = qMax(document()->documentLayout()->documentSize().height(), lineHeight());
+    const int lines = qMin(lineCount, maxVisibleLines);
+    const int height = int(std::ceil(content * lines / lineCount));
+    setVerticalScrollBarPolicy(lineCount > maxVisibleLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (lines == m_visibleLines && height == m_textHeight)
         return;
     m_visibleLines = lines;

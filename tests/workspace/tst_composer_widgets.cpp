@@ -50,6 +50,13 @@ QStringList rowTexts(const SuggestionList* list)
     return texts;
 }
 
+// Lets pending layout happen, then saves the window.
+void shot(QWidget& window, const QString& name)
+{
+    QTest::qWait(30);
+    window.grab().save(screenshotPath(name));
+}
+
 void pressReturn(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, modifiers, QStringLiteral("\r"), autoRepeat);
@@ -460,17 +467,17 @@ private slots:
             {canned("c1", "thanks", "Thanks for reaching out! We will get back to you shortly."),
              canned("c2", "shipping", "Orders ship within two business days.\nTracking follows."),
              canned("c3", "refund", "")});
-        host.window.grab().save(screenshotPath("composer-reply-empty" + suffix));
+        shot(host.window, "composer-reply-empty" + suffix);
         QTest::keyClicks(host.composer->editor(), QStringLiteral("/"));
-        host.window.grab().save(screenshotPath("composer-reply-canned" + suffix));
+        shot(host.window, "composer-reply-canned" + suffix);
         host.composer->setNote(true);
         host.composer->setText(QStringLiteral("Can someone check this?\n@"));
-        host.window.grab().save(screenshotPath("composer-note-mentions" + suffix));
+        shot(host.window, "composer-note-mentions" + suffix);
         host.composer->setText(QStringLiteral("/sh"));
-        host.window.grab().save(screenshotPath("composer-note-canned" + suffix));
+        shot(host.window, "composer-note-canned" + suffix);
         host.composer->setNote(false);
         host.composer->setText(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven"));
-        host.window.grab().save(screenshotPath("composer-reply-six-lines" + suffix));
+        shot(host.window, "composer-reply-six-lines" + suffix);
         useAppearance(false);
     }
 };

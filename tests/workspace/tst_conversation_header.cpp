@@ -307,6 +307,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        QTest::qWait(30);
         window.grab().save(screenshotPath("header" + suffix));
         header->actionsMenu()->popup(
             header->actionsButton()->mapToGlobal(QPoint(0, header->actionsButton()->height())));
