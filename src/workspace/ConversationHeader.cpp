@@ -188,7 +188,9 @@ void ConversationHeader::refresh()
     m_strip->setVisible(c.has_value());
     m_divider->setVisible(c.has_value());
     m_actionsButton->setVisible(c.has_value());
-    rebuildMenu();
+    // An open menu keeps its items; it is built afresh each time it opens.
+    if (!m_menu->isVisible())
+        rebuildMenu();
     if (!c)
         return;
 

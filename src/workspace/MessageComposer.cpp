@@ -206,7 +206,7 @@ void MessageComposer::attach()
 {
     if (m_isUploading || m_picker)
         return;
-    m_picker = new QFileDialog(window(), QStringLiteral("Attach a file"));
+    m_picker = new QFileDialog(this, QStringLiteral("Attach a file"));
     m_picker->setObjectName(QStringLiteral("attachmentPicker"));
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
     m_picker->setOption(QFileDialog::DontUseNativeDialog);
