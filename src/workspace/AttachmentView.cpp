@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPalette>
 
+#include <cmath>
+
 namespace {
 
 constexpr QSize thumbnailLimit{220, 180};
@@ -18,6 +20,36 @@ constexpr int iconSize = 16;
 QString cardName(const Attachment& attachment)
 {
     return attachment.name.value_or(QStringLiteral("Attachment"));
+}
+
+// The "doc" symbol in the secondary style; drawn by hand where the icon theme has no such icon.
+void paintDocSymbol(QPainter* painter, const QRect& rect, const QColor& colour)
+{
+    const QPixmap themed = symbol(u"doc").pixmap(rect.size());
+    if (!themed.isNull()) {
+        painter->save();
+        painter->setOpacity(0.6);
+        painter->drawPixmap(rect, themed);
+        painter->restore();
+        return;
+    }
+    const QRectF page = QRectF(rect).adjusted(2.5, 0.5, -2.5, -0.5);
+    const qreal fold = 4;
+    QPainterPath outline;
+    outline.moveTo(page.topLeft());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.bottomRight());
+    outline.lineTo(page.bottomLeft());
+    outline.closeSubpath();
+    outline.moveTo(page.right() - fold, page.top());
+    outline.lineTo(page.right() - fold, page.top() + fold);
+    outline.lineTo(page.right(), page.top() + fold);
+    painter->save();
+    painter->setPen(QPen(colour, 1.2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(outline);
+    painter->restore();
 }
 
 } // namespace
@@ -73,20 +105,25 @@ QSize AttachmentView::size(const Attachment& attachment, Form form, const QImage
         const QSize limit(qMin(thumbnailLimit.width(), maxWidth), thumbnailLimit.height());
         return image.size().scaled(limit, Qt::KeepAspectRatio);
     }
-    const QFontMetrics name(fonts.system13Medium);
-    const QFontMetrics sizeLine(fonts.system11);
-    int textWidth = name.horizontalAdvance(cardName(attachment));
-    int textHeight = name.height();
+    const QFontMetricsF name(fonts.system13Medium);
+    const QFontMetricsF sizeLine(fonts.system11);
+    // Whole points, rounded up, so the painted line never needs eliding at its natural width.
+    const auto advance = [](const QFontMetricsF& metrics, const QString& text) {
+        return int(std::ceil(metrics.horizontalAdvance(text))) + 1;
+    };
+    int textWidth = advance(name, cardName(attachment));
+    int textHeight = QFontMetrics(fonts.system13Medium).height();
     if (attachment.size) {
-        textWidth = qMax(textWidth, sizeLine.horizontalAdvance(byteCount(*attachment.size)));
-        textHeight += 1 + sizeLine.height();
+        textWidth = qMax(textWidth, advance(sizeLine, byteCount(*attachment.size)));
+        textHeight += 1 + QFontMetrics(fonts.system11).height();
     }
     const int width = 10 + iconSize + 8 + textWidth + 10;
     return {qMin(width, maxWidth), 8 + qMax(iconSize, textHeight) + 8};
 }
 
 void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachment& attachment, Form form,
-                           const QImage& image, const QPalette& palette, const MessageStyle::Fonts& fonts)
+                           const QImage& image, const QPalette& palette, const MessageStyle::Fonts& fonts,
+                           int spinnerAngle)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -101,7 +138,7 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
             // An indeterminate progress mark: an open ring in the frame's centre.
             const QRectF ring(rect.center().x() - 8, rect.center().y() - 8, 16, 16);
             painter->setPen(QPen(MessageStyle::secondary(palette), 2, Qt::SolidLine, Qt::RoundCap));
-            painter->drawArc(ring, 90 * 16, 270 * 16);
+            painter->drawArc(ring, (90 - spinnerAngle) * 16, 270 * 16);
         }
         painter->restore();
         return;
@@ -110,9 +147,8 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const QRect inner = rect.adjusted(10, 8, -10, -8);
-    const QIcon icon = symbol(u"doc");
     const QRect iconRect(inner.left(), inner.center().y() - iconSize / 2 + 1, iconSize, iconSize);
-    icon.paint(painter, iconRect, Qt::AlignCenter, QIcon::Disabled);
+    paintDocSymbol(painter, iconRect, MessageStyle::secondary(palette));
     const QFontMetrics nameMetrics(fonts.system13Medium);
     const QFontMetrics sizeMetrics(fonts.system11);
     const int textLeft = iconRect.right() + 1 + 8;

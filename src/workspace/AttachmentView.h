@@ -34,7 +34,8 @@ QString byteCount(qint64 bytes);
 // `image` is null while the thumbnail loads or after it failed.
 QSize size(const Attachment& attachment, Form form, const QImage& image, int maxWidth,
            const MessageStyle::Fonts& fonts);
+// `spinnerAngle` turns the progress mark (degrees), so the view can animate it.
 void paint(QPainter* painter, const QRect& rect, const Attachment& attachment, Form form, const QImage& image,
-           const QPalette& palette, const MessageStyle::Fonts& fonts);
+           const QPalette& palette, const MessageStyle::Fonts& fonts, int spinnerAngle = 0);
 
 } // namespace AttachmentView

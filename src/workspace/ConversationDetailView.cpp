@@ -30,7 +30,7 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
     : QWidget(parent), m_session(session), m_conversationId(std::move(conversationId))
 {
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
+    setBackgroundRole(QPalette::Base);
     AttachmentImageCache::shared().setNetwork(session->api().urlSession);
     // A fresh view tries the thumbnails that failed before once more.
     AttachmentImageCache::shared().forgetFailures();
@@ -43,12 +43,10 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
     layout->addWidget(makeHeader());
 
     m_presence = new QLabel(this);
+    m_presence->setObjectName(QStringLiteral("presenceLine"));
     m_presence->setTextFormat(Qt::PlainText);
     m_presence->setContentsMargins(14, 5, 14, 5);
-    m_presence->setFont(MessageStyle::Fonts::from(font()).system11);
-    QPalette presencePalette = m_presence->palette();
-    presencePalette.setColor(QPalette::WindowText, MessageStyle::secondary(palette()));
-    m_presence->setPalette(presencePalette);
+    stylePresence();
     m_presenceDivider = divider(this);
     layout->addWidget(m_presence);
     layout->addWidget(m_presenceDivider);
@@ -119,6 +117,21 @@ void ConversationDetailView::refreshPresence()
     m_presence->setText(line.value_or(QString()));
     m_presence->setVisible(line.has_value());
     m_presenceDivider->setVisible(line.has_value());
+}
+
+void ConversationDetailView::stylePresence()
+{
+    m_presence->setFont(MessageStyle::Fonts::from(font()).system11);
+    QPalette presencePalette = palette();
+    presencePalette.setColor(QPalette::WindowText, MessageStyle::secondary(palette()));
+    m_presence->setPalette(presencePalette);
+}
+
+void ConversationDetailView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (m_presence && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange))
+        stylePresence();
 }
 
 void ConversationDetailView::showEvent(QShowEvent* event)

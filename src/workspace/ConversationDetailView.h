@@ -51,6 +51,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -58,6 +59,7 @@ private:
     std::optional<Conversation> conversation() const;
     void refreshTitle();
     void refreshPresence();
+    void stylePresence();
     void cannedLoaded(QList<CannedResponse> canned);
     static QCoro::Task<> load(QPointer<ConversationDetailView> self);
 

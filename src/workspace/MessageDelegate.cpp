@@ -11,6 +11,8 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace {
 
 constexpr int areaPaddingX = 14;
@@ -78,6 +80,35 @@ QSizeF MessageDelegate::textSize(const Message& message, qreal width) const
     return size.wrapped;
 }
 
+QSizeF MessageDelegate::cheapTextSize(const Message& message, qreal width, bool* isExact) const
+{
+    const auto it = m_textSizes.constFind(message.id);
+    if (it != m_textSizes.constEnd() && it->body == message.body && it->natural.width() >= 0 &&
+        (it->natural.width() <= width || it->wrapWidth == width))
+        return it->natural.width() <= width ? it->natural : it->wrapped;
+    if (isExact)
+        *isExact = false;
+    // Lines from the length of each paragraph at an average advance.
+    const QFont& font = MessageBubble::bodyFont(message, m_fonts);
+    const QFontMetricsF metrics(font);
+    const qreal average = metrics.averageCharWidth();
+    const qreal perLine = qMax<qreal>(1, std::floor(qMax<qreal>(width, 1) / average));
+    qsizetype lines = 0;
+    qsizetype run = 0;
+    qsizetype widest = 0;
+    const QString& body = message.body;
+    for (qsizetype i = 0; i <= body.size(); ++i) {
+        if (i == body.size() || body[i] == u'\n') {
+            lines += qMax<qsizetype>(1, qsizetype(std::ceil(run / perLine)));
+            widest = qMax(widest, run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return {qMin(width, std::ceil(widest * average)), std::ceil(lines * metrics.lineSpacing())};
+}
+
 std::unique_ptr<QTextLayout> MessageDelegate::textLayout(const Message& message, qreal width) const
 {
     auto layout = std::make_unique<QTextLayout>(MessageStyle::displayText(message.body),
@@ -92,8 +123,11 @@ QImage MessageDelegate::thumbnail(const Attachment& attachment) const
     return url ? AttachmentImageCache::shared().image(*url) : QImage();
 }
 
-MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& index, int width) const
+MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& index, int width, bool exact,
+                                                          bool* isExact) const
 {
+    if (isExact)
+        *isExact = true;
     RowGeometry g;
     const MessageListModel* model = modelOf(index);
     const MessageListModel::Row row = model->row(index.row());
@@ -119,7 +153,8 @@ MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& ind
         }
         const QUrl base = baseURL();
         g.bubble = MessageBubble::geometry(
-            g.input, m_fonts, [&](qreal w) { return textSize(message, w); },
+            g.input, m_fonts,
+            [&](qreal w) { return exact ? textSize(message, w) : cheapTextSize(message, w, isExact); },
             [&](int maxWidth) {
                 const Attachment& a = *message.attachment;
                 const auto form = AttachmentView::form(a, base);
@@ -143,6 +178,11 @@ MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& ind
 int MessageDelegate::bottomPadding(const QModelIndex& index) const
 {
     return index.row() == index.model()->rowCount() - 1 ? areaPaddingY : 0;
+}
+
+int MessageDelegate::rowHeight(const QModelIndex& index, int width, bool exact, bool* isExact) const
+{
+    return rowGeometry(index, width, exact, isExact).height;
 }
 
 QSize MessageDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -186,8 +226,11 @@ void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const auto form = AttachmentView::form(a, base);
         if (form == AttachmentView::Form::Thumbnail)
             AttachmentImageCache::shared().request(*AttachmentView::openableURL(a, base));
-        AttachmentView::paint(painter, g.bubble.attachment.translated(origin), a, form, thumbnail(a), palette,
-                              m_fonts);
+        const QImage image = thumbnail(a);
+        if (form == AttachmentView::Form::Thumbnail && image.isNull())
+            m_spinnerPainted = true;
+        AttachmentView::paint(painter, g.bubble.attachment.translated(origin), a, form, image, palette,
+                              m_fonts, m_spinnerAngle);
     }
 }
 

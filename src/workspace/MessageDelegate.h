@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAbstractItemView;
 class QTextLayout;
@@ -35,6 +36,9 @@ public:
     };
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The row's height at `width`. Unless `exact`, a body not yet measured at that width is
+    // estimated from its length; `isExact` tells which one the answer is.
+    int rowHeight(const QModelIndex& index, int width, bool exact, bool* isExact = nullptr) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -51,6 +55,10 @@ public:
     const std::optional<Selection>& selection() const { return m_selection; }
     QString selectedText() const;
     QUrl baseURL() const;
+    // The progress marks of thumbnails still without an image turn by this angle; the view asks
+    // after painting whether any was drawn, to keep them turning.
+    void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
+    bool takeSpinnerPainted() { return std::exchange(m_spinnerPainted, false); }
     // Forgets every measured size (a font change).
     void clearCache();
 
@@ -71,8 +79,11 @@ private:
         LiveBlocks::Input block;
     };
 
-    RowGeometry rowGeometry(const QModelIndex& index, int width) const;
+    RowGeometry rowGeometry(const QModelIndex& index, int width, bool exact = true,
+                            bool* isExact = nullptr) const;
     QSizeF textSize(const Message& message, qreal width) const;
+    // The measured size when it is known without laying the text out; otherwise an estimate.
+    QSizeF cheapTextSize(const Message& message, qreal width, bool* isExact) const;
     std::unique_ptr<QTextLayout> textLayout(const Message& message, qreal width) const;
     QImage thumbnail(const Attachment& attachment) const;
     int rowWidth() const;
@@ -82,4 +93,6 @@ private:
     MessageStyle::Fonts m_fonts;
     mutable QHash<QString, TextSize> m_textSizes;
     std::optional<Selection> m_selection;
+    int m_spinnerAngle = 0;
+    mutable bool m_spinnerPainted = false;
 };

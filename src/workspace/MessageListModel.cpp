@@ -14,7 +14,15 @@ MessageListModel::MessageListModel(Session* session, QString conversationId, QOb
     connect(session, &Session::messagesAppended, this, &MessageListModel::messagesAppended);
     connect(session, &Session::messagesReplaced, this, &MessageListModel::messagesReplaced);
     connect(session, &Session::messagesCleared, this, &MessageListModel::messagesCleared);
-    connect(session, &Session::conversationsChanged, this, &MessageListModel::conversationChanged);
+    // Only this conversation's record matters: its rating and the visitor's read time.
+    const auto ifThis = [this](qsizetype index) {
+        if (m_session && index >= 0 && index < m_session->conversations().size() &&
+            m_session->conversations()[index].id == m_conversationId)
+            conversationChanged();
+    };
+    connect(session, &Session::conversationInserted, this, ifThis);
+    connect(session, &Session::conversationUpdated, this, ifThis);
+    connect(session, &Session::conversationsReplaced, this, &MessageListModel::conversationChanged);
     connect(session, &Session::presenceChanged, this, &MessageListModel::presenceChanged);
 }
 

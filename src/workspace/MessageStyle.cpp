@@ -33,7 +33,6 @@ MessageStyle::Fonts MessageStyle::Fonts::from(const QFont& base)
     f.system10Medium = sized(base, 10, QFont::Medium);
     f.system11 = sized(base, 11);
     f.system13Medium = sized(base, 13, QFont::Medium);
-    f.system16 = sized(base, 16);
     return f;
 }
 

@@ -20,7 +20,6 @@ struct Fonts {
     QFont system10Medium;
     QFont system11;
     QFont system13Medium;
-    QFont system16;
 
     // Sizes are in points of a 13-point body: the base font stands for 13.
     static Fonts from(const QFont& base);
