@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -52,7 +53,12 @@ void ComposerTextEdit::setText(const QString& text)
 
 qreal ComposerTextEdit::lineHeight() const
 {
-    return QFontMetricsF(font()).lineSpacing();
+    // One line as the document lays it out, so the height is the same before and after layout.
+    QTextDocument line;
+    line.setDocumentMargin(0);
+    line.setDefaultFont(font());
+    line.setPlainText(QStringLiteral("x"));
+    return line.size().height();
 }
 
 void ComposerTextEdit::fitToContent()
@@ -61,9 +67,8 @@ void ComposerTextEdit::fitToContent()
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lineCount += block.layout() ? qMax(1, block.layout()->lineCount()) : 1;
     lineCount = qMax(1, lineCount);
-    const qreal content = qMax(document()->documentLayout()->documentSize().height(), lineHeight());
     const int lines = qMin(lineCount, maxVisibleLines);
-    const int height = int(std::ceil(content * lines / lineCount));
+    const int height = int(std::ceil(lines * lineHeight()));
     setVerticalScrollBarPolicy(lineCount > maxVisibleLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (lines == m_visibleLines && height == m_textHeight)
         return;
