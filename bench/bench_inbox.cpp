@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -124,7 +125,8 @@ void refreshApplied(benchmark::State& state)
     state.counters["conversations"] = double(b.session->conversations().size());
 }
 
-// One screen of rows (900 points high) drawn by the list's viewport.
+// One screen of rows (900 points high) drawn by the list's viewport; with an argument of 1 each
+// paint shows the next screen, so no row's texts were laid out before.
 void paintScreen(benchmark::State& state)
 {
     Bench& b = *current;
@@ -135,7 +137,15 @@ void paintScreen(benchmark::State& state)
     while (laidOut.elapsed() < 1000)
         QApplication::processEvents();
     QImage image(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const bool scrolling = state.range(0) != 0;
+    QScrollBar* scroll = list->verticalScrollBar();
     for (auto _ : state) {
+        if (scrolling) {
+            state.PauseTiming();
+            const int next = scroll->value() + list->viewport()->height();
+            scroll->setValue(next > scroll->maximum() ? 0 : next);
+            state.ResumeTiming();
+        }
         list->viewport()->render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
@@ -148,7 +158,7 @@ void paintScreen(benchmark::State& state)
 
 BENCHMARK(realtimeMessage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(refreshApplied)->Unit(benchmark::kMillisecond);
-BENCHMARK(paintScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintScreen)->Arg(0)->Arg(1)->ArgName("scrolling")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

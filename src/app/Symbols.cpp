@@ -1,6 +1,9 @@
 #include "app/Symbols.h"
 
+#include <QColor>
 #include <QHash>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QString>
 
@@ -15,6 +18,7 @@ const QHash<QString, QStringList>& symbolMap()
         {QStringLiteral("bell.slash"), {QStringLiteral("notifications-disabled")}},
         {QStringLiteral("bubble.left.and.bubble.right"),
          {QStringLiteral("dialog-messages"), QStringLiteral("mail-message")}},
+        {QStringLiteral("chevron.left"), {QStringLiteral("go-previous")}},
         {QStringLiteral("doc"), {QStringLiteral("text-x-generic"), QStringLiteral("document-new")}},
         {QStringLiteral("ellipsis.circle"),
          {QStringLiteral("overflow-menu"), QStringLiteral("application-menu")}},
@@ -25,6 +29,7 @@ const QHash<QString, QStringList>& symbolMap()
         {QStringLiteral("paperclip"), {QStringLiteral("mail-attachment")}},
         {QStringLiteral("pencil.and.list.clipboard"),
          {QStringLiteral("document-edit"), QStringLiteral("edit-paste")}},
+        {QStringLiteral("person"), {QStringLiteral("im-user"), QStringLiteral("user-identity")}},
         {QStringLiteral("person.badge.plus"),
          {QStringLiteral("list-add-user"), QStringLiteral("contact-new")}},
         {QStringLiteral("person.fill"), {QStringLiteral("user-identity"), QStringLiteral("im-user")}},
@@ -65,4 +70,16 @@ void installSymbolTheme()
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
         QIcon::setThemeName(QStringLiteral("breeze"));
+}
+
+QPixmap symbolPixmap(QStringView systemName, int size, const QColor& colour, qreal devicePixelRatio)
+{
+    const QIcon icon = symbol(systemName);
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), colour);
+    return pixmap;
 }

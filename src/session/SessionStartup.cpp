@@ -3,6 +3,7 @@
 #include "push/PushManager.h"
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
+#include "session/Logging.h"
 #include "session/SessionTimer.h"
 
 #include <QSettings>
@@ -41,6 +42,12 @@ QCoro::Task<> Session::bootstrap()
     m_socket->onConnectionChange = [self](bool connected) {
         if (self)
             self->connectionChanged(connected);
+    };
+    // A connection opened anew while the old one still looked alive (a set-up run again) is told
+    // what the agent views as well.
+    m_socket->onConnectionReplaced = [self] {
+        if (self)
+            self->m_socket->sendViewing(self->m_selectedConversationId);
     };
 
     if (m_token)
@@ -86,6 +93,7 @@ QCoro::Task<bool> Session::loadIdentity()
         cacheIdentity();
         co_return true;
     }
+    qCInfo(lcSession) << "identity request failed, status" << me.error().status.value_or(0);
     if (isExpiredSession(me.error())) {
         logout();
         showBanner(QStringLiteral("Session expired. Please sign in again."));
@@ -117,13 +125,16 @@ QCoro::Task<std::expected<void, APIError>> Session::login(QString email, QString
     // The one request made without a token.
     const APIClient signIn{m_baseURL, std::nullopt, m_urlSession};
     APIResult<LoginResponse> reply = co_await signIn.login(email, password);
-    // A sign-in answered after the store moved on to another sign-in or sign-out is dropped.
+    // A sign-in answered after the store moved on to another sign-in or sign-out is dropped, and
+    // the screen that asked learns it did not sign in.
     if (!guard)
-        co_return {};
+        co_return std::unexpected(
+            APIError{QStringLiteral("Sign-in was interrupted. Please try again."), std::nullopt});
     if (!reply)
         co_return std::unexpected(reply.error());
     writeToken(reply->token);
-    m_tokenStore->set(reply->token, tokenKey);
+    if (!m_tokenStore->set(reply->token, tokenKey))
+        qCWarning(lcSession) << "the credential store kept no token; the next start asks to sign in again";
     co_await establishSession();
     co_return {};
 }

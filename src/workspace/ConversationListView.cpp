@@ -13,6 +13,7 @@
 #include "workspace/SearchResultRow.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +130,20 @@ ConversationListView::ConversationListView(Session* session, QWidget* parent)
     updateSearchState();
     updateRowSizes();
     showSelection();
+    updateSymbols();
+}
+
+void ConversationListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateSymbols();
+    QWidget::changeEvent(event);
+}
+
+void ConversationListView::updateSymbols()
+{
+    m_refreshButton->setIcon(QIcon(
+        symbolPixmap(u"arrow.clockwise", 16, palette().color(QPalette::ButtonText), devicePixelRatioF())));
 }
 
 QWidget* ConversationListView::makeHeader()
@@ -142,7 +157,6 @@ QWidget* ConversationListView::makeHeader()
     m_title->setFont(titleFont);
 
     m_refreshButton = new QToolButton(header);
-    m_refreshButton->setIcon(symbol(u"arrow.clockwise"));
     m_refreshButton->setToolTip(QStringLiteral("Refresh"));
     m_refreshButton->setAccessibleName(QStringLiteral("Refresh"));
     m_refreshButton->setAutoRaise(true);
@@ -178,7 +192,6 @@ QWidget* ConversationListView::makeSearchList()
     m_searchList->setModel(m_searchModel);
     m_searchList->setItemDelegate(m_searchDelegate);
     m_searchList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_searchList->setFocusPolicy(Qt::NoFocus);
     connect(m_searchList, &QListView::clicked, this, &ConversationListView::openHit);
     connect(m_searchList, &QListView::activated, this, &ConversationListView::openHit);
 

@@ -52,7 +52,11 @@ public:
 signals:
     void titleChanged(const QString& title);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void updateSymbols();
     QWidget* makeHeader();
     QWidget* makeConversationList();
     QWidget* makeSearchList();

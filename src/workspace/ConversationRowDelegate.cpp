@@ -224,11 +224,13 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
     if (row.showsSnoozeLine(now)) {
         const int top3 = top2 + fonts.line2 + lineSpacing;
         x = left;
-        painter->setOpacity(0.5);
-        symbol(u"moon.zzz")
-            .paint(painter,
-                   QRect(x, top3 + (fonts.line3 - fonts.symbolSize) / 2, fonts.symbolSize, fonts.symbolSize));
-        painter->setOpacity(1.0);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (m_snoozeSymbolColour != tertiary || m_snoozeSymbol.devicePixelRatio() != ratio ||
+            m_snoozeSymbol.isNull()) {
+            m_snoozeSymbol = symbolPixmap(u"moon.zzz", fonts.symbolSize, tertiary, ratio);
+            m_snoozeSymbolColour = tertiary;
+        }
+        painter->drawPixmap(QPoint(x, top3 + (fonts.line3 - fonts.symbolSize) / 2), m_snoozeSymbol);
         x += fonts.symbolSize + line3Spacing;
         const QString text = QStringLiteral("Snoozed ") + relativeTime(*c.snoozedUntil, now);
         painter->setFont(fonts.caption);

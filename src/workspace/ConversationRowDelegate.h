@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -49,4 +50,6 @@ private:
     std::function<QDateTime()> m_now;
     mutable std::unique_ptr<Fonts> m_fonts;
     mutable QHash<QString, Elided> m_elided;
+    mutable QPixmap m_snoozeSymbol;
+    mutable QColor m_snoozeSymbolColour;
 };

@@ -4,6 +4,7 @@
 #include "app/Theme.h"
 #include "workspace/SearchProgressIndicator.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,17 +30,15 @@ QFont sized(QFont font, qreal points)
 } // namespace
 
 SearchField::SearchField(QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_accessory(new QStackedWidget(this)),
-      m_clear(new QToolButton(m_accessory)), m_progress(new SearchProgressIndicator(12, m_accessory)),
-      m_nothing(new QWidget(m_accessory))
+    : QWidget(parent), m_glass(new QLabel(this)), m_edit(new QLineEdit(this)),
+      m_accessory(new QStackedWidget(this)), m_clear(new QToolButton(m_accessory)),
+      m_progress(new SearchProgressIndicator(12, m_accessory)), m_nothing(new QWidget(m_accessory))
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 
-    auto* glass = new QLabel(this);
-    glass->setPixmap(symbol(u"magnifyingglass").pixmap(symbolSize, symbolSize));
-    glass->setFixedSize(symbolSize, symbolSize);
-    glass->setAccessibleDescription(QStringLiteral("Search"));
+    m_glass->setFixedSize(symbolSize, symbolSize);
+    m_glass->setAccessibleDescription(QStringLiteral("Search"));
 
     m_edit->setPlaceholderText(QStringLiteral("Search conversations"));
     m_edit->setAccessibleName(m_edit->placeholderText());
@@ -48,7 +47,6 @@ SearchField::SearchField(QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_edit->setFont(sized(m_edit->font(), 13));
 
-    m_clear->setIcon(symbol(u"xmark.circle.fill"));
     m_clear->setIconSize(QSize(symbolSize - 2, symbolSize - 2));
     m_clear->setAutoRaise(true);
     m_clear->setToolTip(QStringLiteral("Clear search"));
@@ -68,7 +66,7 @@ SearchField::SearchField(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(outerPadding + innerPadding);
     row->setSpacing(6);
-    row->addWidget(glass, 0, Qt::AlignVCenter);
+    row->addWidget(m_glass, 0, Qt::AlignVCenter);
     row->addWidget(m_edit, 1, Qt::AlignVCenter);
     row->addWidget(m_accessory, 0, Qt::AlignVCenter);
 
@@ -78,6 +76,7 @@ SearchField::SearchField(QWidget* parent)
     });
     connect(m_clear, &QToolButton::clicked, this, &SearchField::clearClicked);
     updateAccessory();
+    updateSymbols();
 }
 
 QString SearchField::text() const
@@ -104,6 +103,23 @@ void SearchField::updateAccessory()
                      : m_edit->text().isEmpty() ? m_nothing
                                                 : static_cast<QWidget*>(m_clear);
     m_accessory->setCurrentWidget(shown->parentWidget());
+}
+
+// Both symbols in the secondary style of the field's palette.
+void SearchField::updateSymbols()
+{
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.55f);
+    m_glass->setPixmap(symbolPixmap(u"magnifyingglass", symbolSize, secondary, devicePixelRatioF()));
+    m_clear->setIcon(
+        QIcon(symbolPixmap(u"xmark.circle.fill", symbolSize - 2, secondary, devicePixelRatioF())));
+}
+
+void SearchField::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateSymbols();
+    QWidget::changeEvent(event);
 }
 
 void SearchField::paintEvent(QPaintEvent* event)

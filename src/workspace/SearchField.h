@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
@@ -31,10 +32,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateAccessory();
+    void updateSymbols();
 
+    QLabel* m_glass;
     QLineEdit* m_edit;
     QStackedWidget* m_accessory;
     QToolButton* m_clear;

@@ -201,6 +201,8 @@ private slots:
         }
         QVERIFY(column.view->emptyState()->isVisible());
         QCOMPARE(column.view->emptyState()->title(), title);
+        if (queue == InboxQueue::All && status == ConversationStatus::Closed)
+            QVERIFY(column.window.grab().save(screenshotPath(QStringLiteral("inbox-empty.png"))));
     }
 
     void title_data()

@@ -71,6 +71,7 @@ private slots:
         QTest::newRow("last month") << qint64(-40 * 86400) << "last month";
         QTest::newRow("months ago") << qint64(-100 * 86400) << "3 months ago";
         QTest::newRow("next year") << qint64(400 * 86400) << "next year";
+        QTest::newRow("last year") << qint64(-400 * 86400) << "last year";
         QTest::newRow("years ago") << qint64(-800 * 86400) << "2 years ago";
     }
 
