@@ -1,5 +1,6 @@
 #include "workspace/MessageListModel.h"
 
+#include "workspace/LiveBlocks.h"
 #include "workspace/ReadReceipt.h"
 
 #include <algorithm>
@@ -120,8 +121,23 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return r.kind == RowKind::Message ? r.message->body : r.text;
+    case Qt::AccessibleTextRole:
+        switch (r.kind) {
+        case RowKind::Message:
+            if (r.message->body.isEmpty() && r.message->attachment)
+                return r.message->attachment->name.value_or(QStringLiteral("Attachment"));
+            return r.message->body;
+        case RowKind::Rating:
+            return LiveBlocks::ratingLine(r.rating->score);
+        case RowKind::TypingIndicator:
+            return QStringLiteral("Visitor is typing\u2026");
+        case RowKind::TypingPreview:
+            return r.text;
+        case RowKind::AgentPreview:
+            return LiveBlocks::agentPreviewCaption(r.draftName) + QStringLiteral(": ") + r.text;
+        }
+        return {};
     default:
         return {};
     }

@@ -1,11 +1,14 @@
 #include "workspace/MessageListView.h"
 
+#include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/AttachmentView.h"
 #include "workspace/MessageDelegate.h"
+#include "workspace/MessageListAccessible.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageStyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -22,12 +25,22 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
     : QAbstractItemView(parent), m_model(model), m_delegate(new MessageDelegate(session, this)),
       m_animation(new QVariantAnimation(this))
 {
+    MessageListAccessible::install();
     setAccessibleName(QStringLiteral("Messages"));
+    // Row interfaces name rows by position: any change of rows drops them.
+    const auto dropRows = [this] {
+        if (!QAccessible::isActive())
+            return;
+        if (auto* list = dynamic_cast<MessageListAccessible*>(QAccessible::queryAccessibleInterface(this)))
+            list->rowsChanged();
+    };
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, changed, this, dropRows);
+    connect(model, &QAbstractItemModel::modelReset, this, dropRows);
     setItemDelegate(m_delegate);
     setModel(model);
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
-    setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(24);
@@ -55,6 +68,9 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
         if (m_appeared)
             scrollToBottom(true);
     });
+    // Notes read the signed-in agent (the mention mark) and the teammates (the author's name).
+    for (auto changed : {&Session::agentChanged, &Session::assignableAgentsChanged})
+        connect(session, changed, this, [this] { keepingView([this] { remeasureAll(); }); });
     connect(&AttachmentImageCache::shared(), &AttachmentImageCache::finished, this,
             &MessageListView::thumbnailFinished);
     remeasureAll();
@@ -338,23 +354,30 @@ void MessageListView::showEvent(QShowEvent* event)
     }
 }
 
-void MessageListView::resizeEvent(QResizeEvent* event)
+void MessageListView::keepingView(const std::function<void()>& change)
 {
-    // A view kept at its newest content stays there when its width changes the heights.
+    // A view kept at its newest content stays there; otherwise the top row keeps its place.
     const bool pinned = m_appeared && !isScrollAnimating() && verticalScrollBar()->value() == targetValue();
     const int value = verticalScrollBar()->value();
     const int anchor = rowAtContentY(value);
     const double fraction =
         anchor >= 0 && m_heights[anchor] > 0 ? double(value - m_tops[anchor]) / m_heights[anchor] : 0.0;
-    QAbstractItemView::resizeEvent(event);
-    if (viewport()->width() != m_width)
-        remeasureAll();
-    else
-        updateGeometries();
+    change();
     if (pinned)
         scrollToBottom(false);
     else if (anchor >= 0 && anchor < int(m_heights.size()))
         verticalScrollBar()->setValue(m_tops[anchor] + int(fraction * m_heights[anchor]));
+}
+
+void MessageListView::resizeEvent(QResizeEvent* event)
+{
+    keepingView([&] {
+        QAbstractItemView::resizeEvent(event);
+        if (viewport()->width() != m_width)
+            remeasureAll();
+        else
+            updateGeometries();
+    });
 }
 
 void MessageListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

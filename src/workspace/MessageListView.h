@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,6 +79,7 @@ private:
     void measureSlice();
     void rowsRemoved(int first, int last);
     void thumbnailFinished(const QUrl& url);
+    void keepingView(const std::function<void()>& change);
     std::optional<QUrl> attachmentURLAt(const QPoint& pos) const;
 
     MessageListModel* m_model;

@@ -2,9 +2,11 @@
 
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/AttachmentView.h"
+#include "workspace/MessageBubble.h"
 #include "workspace/MessageDelegate.h"
 #include "workspace/MessageListView.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -234,6 +236,16 @@ void TestConversationView::readMarkMoves()
         int(std::ranges::find(messages, MessageSender::Agent, &Message::sender) - messages.begin());
     QCOMPARE(model->seenMessageId(), messages[agentRow].id);
     QVERIFY(model->row(agentRow).seen);
+
+    // Note captions name the author from the signed-in agent or the teammates.
+    const Message note = *std::ranges::find(messages, MessageSender::Note, &Message::sender);
+    QCOMPARE(MessageBubble::noteCaption(note, *f.session),
+             QStringLiteral("Internal note \u00b7 ") + f.session->agent()->name);
+    Message stranger = note;
+    stranger.agentId = "agent-unknown";
+    QCOMPARE(MessageBubble::noteCaption(stranger, *f.session), QStringLiteral("Internal note"));
+    stranger.agentId.reset();
+    QCOMPARE(MessageBubble::noteCaption(stranger, *f.session), QStringLiteral("Internal note"));
 
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
@@ -551,6 +563,16 @@ void TestConversationView::textSelectsAndCopies()
     QCOMPARE(list->selectedText(), body);
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), body);
+
+    // Assistive technology reads the painted rows as list items named by their text.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(accessible->role(), QAccessible::List);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Messages"));
+    QCOMPARE(accessible->childCount(), list->model()->rowCount());
+    QAccessibleInterface* first = accessible->child(0);
+    QCOMPARE(first->text(QAccessible::Name), body);
+    QCOMPARE(accessible->indexOfChild(first), 0);
+    QCOMPARE(accessible->childAt(first->rect().center().x(), first->rect().center().y()), first);
 }
 
 void TestConversationView::replacedViewWritesNothing()
