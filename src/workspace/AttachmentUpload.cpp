@@ -30,7 +30,8 @@ std::expected<AttachmentFile, QString> read(const QString& path)
     const QString unreadable = QStringLiteral("Could not read the selected file.");
     const QString tooLarge = QStringLiteral("Attachments are limited to 10MB.");
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    // Only a regular file: a pipe or a device would block the read or never end.
+    if (!info.isFile())
         return std::unexpected(unreadable);
     if (info.size() > maxBytes)
         return std::unexpected(tooLarge);

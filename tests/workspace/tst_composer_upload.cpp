@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString convOpen = QString::fromLatin1(DevServer::fixtureConvOpen);
@@ -130,6 +132,7 @@ private slots:
         QTest::newRow("huge") << "huge.bin" << qint64(8) * 1024 * 1024 * 1024
                               << "Attachments are limited to 10MB.";
         QTest::newRow("missing") << "" << qint64(-1) << "Could not read the selected file.";
+        QTest::newRow("a pipe") << "pipe" << qint64(-2) << "Could not read the selected file.";
     }
     void refusedFiles()
     {
@@ -140,7 +143,10 @@ private slots:
         ComposerHarness h;
         QVERIFY(h.signIn());
         QString path = h.dir.filePath(QStringLiteral("missing.txt"));
-        if (size >= 0) {
+        if (size == -2) {
+            path = h.dir.filePath(fileName);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (size >= 0) {
             path = h.dir.filePath(fileName);
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
