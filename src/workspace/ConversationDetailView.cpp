@@ -2,6 +2,8 @@
 
 #include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
+#include "workspace/ConversationHeader.h"
+#include "workspace/MessageComposer.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageListView.h"
 #include "workspace/MessageStyle.h"
@@ -66,7 +68,7 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
 // The header strip's place; the conversation header goes here.
 QWidget* ConversationDetailView::makeHeader()
 {
-    auto* header = new QWidget(this);
+    auto* header = new ConversationHeader(m_session, m_conversationId, this);
     header->setObjectName(QStringLiteral("conversationHeader"));
     return header;
 }
@@ -74,9 +76,7 @@ QWidget* ConversationDetailView::makeHeader()
 // The suggestion strips' and composer's place, at the bottom.
 QWidget* ConversationDetailView::makeComposer()
 {
-    auto* composer = new QWidget(this);
-    composer->setObjectName(QStringLiteral("messageComposer"));
-    return composer;
+    return new MessageComposer(m_session, m_conversationId, this);
 }
 
 std::optional<Conversation> ConversationDetailView::conversation() const
@@ -146,6 +146,8 @@ void ConversationDetailView::showEvent(QShowEvent* event)
 void ConversationDetailView::cannedLoaded(QList<CannedResponse> canned)
 {
     m_canned = std::move(canned);
+    if (auto* composer = findChild<MessageComposer*>(QString(), Qt::FindDirectChildrenOnly))
+        composer->setCanned(m_canned);
 }
 
 QCoro::Task<> ConversationDetailView::load(QPointer<ConversationDetailView> self)
