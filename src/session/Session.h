@@ -198,7 +198,8 @@ public:
     QCoro::Task<QList<Conversation>> visitorConversations(QString email);
 
     // --- messages ---
-    QCoro::Task<> sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions);
+    // True when the server took the message, so a composer knows whether to give the text back.
+    QCoro::Task<bool> sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions);
     // Adds a message returned by the attachment upload to the conversation it was uploaded for.
     void addUploadedMessage(const Message& message, const QString& conversationId);
     void append(const Message& message, const QString& to);

@@ -4,20 +4,22 @@
 
 #include <algorithm>
 
-QCoro::Task<> Session::sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions)
+QCoro::Task<bool> Session::sendMessage(QString conversationId, QString body, bool note,
+                                       QList<QString> mentions)
 {
     const QString text = trimmedText(body);
     if (text.isEmpty())
-        co_return;
+        co_return false;
     SessionGuard guard(this);
     const APIResult<Message> sent = co_await api().sendMessage(conversationId, text, note, mentions);
     if (!guard)
-        co_return;
+        co_return sent.has_value();
     if (!sent) {
         showBanner(sent.error().description());
-        co_return;
+        co_return false;
     }
     append(*sent, conversationId);
+    co_return true;
 }
 
 void Session::addUploadedMessage(const Message& message, const QString& conversationId)

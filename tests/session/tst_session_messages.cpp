@@ -83,9 +83,10 @@ void TestSessionMessages::sendPostsTrimmedBody()
     h.server.clearRequests();
     QSignalSpy banner(&s, &Session::bannerChanged);
 
-    QCoro::waitFor(s.sendMessage("conv-open", body, note, mentions));
+    const bool taken = QCoro::waitFor(s.sendMessage("conv-open", body, note, mentions));
 
     QVERIFY(banner.isEmpty());
+    QCOMPARE(taken, !sent.isEmpty());
     if (sent.isEmpty()) {
         QVERIFY(h.server.requests().isEmpty());
         QVERIFY(!s.messages().contains("conv-open"));
@@ -112,7 +113,7 @@ void TestSessionMessages::sendFailureShowsBanner()
     Session& s = *h.session;
     h.server.script("POST", "/v1/agent/conversations/*/messages", scripted(500, R"({"error":"Boom"})"));
     QSignalSpy messages(&s, &Session::messagesChanged);
-    QCoro::waitFor(s.sendMessage("conv-open", "hello", false, {}));
+    QVERIFY(!QCoro::waitFor(s.sendMessage("conv-open", "hello", false, {})));
     QCOMPARE(s.banner(), std::optional<QString>("Boom"));
     QVERIFY(messages.isEmpty());
 }
