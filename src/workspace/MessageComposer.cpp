@@ -11,36 +11,21 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
 
-bool holdsNewMessage(const QList<Message>& messages, const QSet<QString>& before, const QString& body,
-                     bool note)
-{
-    const MessageSender sender = note ? MessageSender::Note : MessageSender::Agent;
-    return std::any_of(messages.cbegin(), messages.cend(), [&](const Message& m) {
-        return !before.contains(m.id) && m.sender == sender && m.body == body;
-    });
-}
-
 // Awaits the session's send, then ends the composer's sending mark if the composer still exists.
-// The session reports a failure only in the banner; the sent text is then given back to a
-// composer that is still empty, so a failed reply is not lost.
+// A failure is shown in the banner by the session; the text is then given back to a composer
+// that is still empty, so a failed reply is not lost.
 QCoro::Task<> sendInBackground(QPointer<Session> session, QPointer<MessageComposer> composer,
                                std::function<void(bool sent)> finished, QString conversationId, QString body,
                                bool note, QList<QString> mentions)
 {
     bool sent = false;
     if (session) {
-        QSet<QString> before;
-        for (const Message& m : session->messages().value(conversationId))
-            before.insert(m.id);
-        QCoro::Task<> sending = session->sendMessage(conversationId, body, note, mentions);
-        co_await sending;
-        sent = !session ||
-               holdsNewMessage(session->messages().value(conversationId), before, body.trimmed(), note);
+        QCoro::Task<bool> sending = session->sendMessage(conversationId, body, note, mentions);
+        sent = co_await sending;
     }
     if (composer)
         finished(sent);
