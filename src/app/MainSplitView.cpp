@@ -69,9 +69,13 @@ void DetailColumn::showSelection()
         }
         if (id) {
             m_conversation = makeConversationDetail(m_session, *id, this);
+            // The window is titled after the conversation it shows.
+            connect(m_conversation, &QWidget::windowTitleChanged, this,
+                    [this](const QString& title) { window()->setWindowTitle(title); });
             m_row->insertWidget(1, m_conversation, 1);
             m_conversation->show();
         }
+        window()->setWindowTitle(m_conversation ? m_conversation->windowTitle() : QStringLiteral("Tellwick"));
         m_shownId = id;
     }
     m_placeholder->setVisible(!id);

@@ -27,6 +27,7 @@ void RootView::showSignedIn(bool signedIn)
         auto* login = new LoginView(m_session);
         replaceContent(login);
         m_login = login;
+        window()->setWindowTitle(QStringLiteral("Tellwick"));
     }
 }
 

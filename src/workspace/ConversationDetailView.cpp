@@ -107,7 +107,8 @@ void ConversationDetailView::refreshTitle()
         return;
     m_title = std::move(title);
     m_subtitle = std::move(subtitle);
-    setWindowTitle(m_title);
+    // A window shows one title line: the name, then the address.
+    setWindowTitle(m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" — ") + m_subtitle);
     emit titleChanged();
 }
 

@@ -329,8 +329,13 @@ void TestMainWindow::screenshots()
     QTRY_VERIFY(session->socketConnected());
     QTRY_VERIFY(!session->conversations().isEmpty());
     saveScreenshots(&window, QStringLiteral("main-window"));
-    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvOpen));
+    const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
+    session->setSelectedConversationId(open);
     session->setShowVisitorPanel(true);
+    QTRY_VERIFY(session->messages().contains(open));
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("Carla Diaz — carla@example.com"));
+    QTest::qWait(300);
+    saveScreenshots(&window, QStringLiteral("main-window-conversation"));
     session->showBanner(
         QStringLiteral("Could not reach the server. This is a long message that goes on and on "
                        "so that it needs more than one line of the banner to be shown whole, "
