@@ -3,7 +3,6 @@
 #include "admin/AgentFormSheet.h"
 #include "admin/AgentsAdminView.h"
 
-#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -12,8 +11,12 @@ class TestAdminAgents : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installTestSymbols(); }
-    void init();
-    void cleanup();
+    void init() { f = std::make_unique<AdminFixture>(); }
+    void cleanup()
+    {
+        QVERIFY(f->storeUntouched());
+        f.reset();
+    }
 
     void listLoadsAndRowOpensEdit();
     void emptyListHasNoPlaceholder();
@@ -28,34 +31,10 @@ private slots:
     void passwordClearedWhenSheetCloses();
 
 private:
-    AgentsAdminView* pushScreen();
     AgentFormSheet* openEdit(AgentsAdminView* screen, const QString& agentId);
 
     std::unique_ptr<AdminFixture> f;
 };
-
-void TestAdminAgents::init()
-{
-    f = std::make_unique<AdminFixture>();
-}
-
-void TestAdminAgents::cleanup()
-{
-    QVERIFY(f->storeUntouched());
-    f.reset();
-}
-
-AgentsAdminView* TestAdminAgents::pushScreen()
-{
-    auto* screen = new AgentsAdminView(f->session.get());
-    new QAbstractItemModelTester(const_cast<RecordListModel<Agent>*>(&screen->model()),
-                                 QAbstractItemModelTester::FailureReportingMode::QtTest, screen);
-    QSignalSpy reloaded(screen, &AdminListScreen::reloaded);
-    f->host->push(screen);
-    if (!reloaded.wait(5000))
-        qWarning("first load did not end");
-    return screen;
-}
 
 // Clicks the blank middle of the agent's row, between its texts and the capsule.
 AgentFormSheet* TestAdminAgents::openEdit(AgentsAdminView* screen, const QString& agentId)
@@ -80,13 +59,13 @@ void TestAdminAgents::listLoadsAndRowOpensEdit()
     odd.email = "dee@example.com";
     odd.role = "admin";
     f->server.addAgent(odd);
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     QCOMPARE(screen->title(), QStringLiteral("Agents"));
     QCOMPARE(screen->plusButton()->toolTip(), QStringLiteral("New agent"));
     QCOMPARE(screen->model().rowCount(), f->server.agents().size());
     QCOMPARE(f->requestsTo("GET", "/v1/admin/agents").size(), 1);
     QCOMPARE(screen->listView()->selectionMode(), QAbstractItemView::NoSelection);
-    screenshots(f->host.get(), QStringLiteral("agents-list"));
+    saveScreenshots(f->host.get(), QStringLiteral("agents-list"));
 
     AgentFormSheet* sheet = openEdit(screen, "agent-odd");
     QVERIFY(sheet);
@@ -99,7 +78,7 @@ void TestAdminAgents::emptyListHasNoPlaceholder()
     ScriptedReply none;
     none.body = R"({"agents":[]})";
     f->server.script("GET", "/v1/admin/agents", none);
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     QCOMPARE(screen->model().rowCount(), 0);
     for (QLabel* label : screen->findChildren<QLabel*>())
         QVERIFY(!label->isVisible());
@@ -134,7 +113,7 @@ void TestAdminAgents::createConfirmEnabled()
     QFETCH(QString, email);
     QFETCH(QString, password);
     QFETCH(bool, enabled);
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     screen->plusButton()->click();
     auto* sheet = qobject_cast<AgentFormSheet*>(screen->sheet());
     QVERIFY(sheet);
@@ -146,7 +125,7 @@ void TestAdminAgents::createConfirmEnabled()
     QTest::keyClicks(control<QLineEdit>(sheet, "Password"), password);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
     if (QTest::currentDataTag() == QByteArray("no e-mail form check"))
-        screenshots(sheet, QStringLiteral("agents-create-sheet"));
+        saveScreenshots(sheet, QStringLiteral("agents-create-sheet"));
 }
 
 void TestAdminAgents::createSends_data()
@@ -168,7 +147,7 @@ void TestAdminAgents::createSends()
     QFETCH(QStringList, toggles);
     QFETCH(bool, admin);
     QFETCH(QJsonValue, body);
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), " Cy ");
@@ -195,7 +174,7 @@ void TestAdminAgents::createSends()
 
 void TestAdminAgents::failingCreateKeepsEverything()
 {
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Bo again");
@@ -214,7 +193,7 @@ void TestAdminAgents::failingCreateKeepsEverything()
 
 void TestAdminAgents::editForm()
 {
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     AgentFormSheet* sheet = openEdit(screen, DevServer::fixtureAgentId);
     QVERIFY(sheet);
     QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Save"));
@@ -227,7 +206,7 @@ void TestAdminAgents::editForm()
     QVERIFY(values.contains(QString::fromLatin1(DevServer::fixtureAgentEmail)));
     QVERIFY(control<QLineEdit>(sheet, "New password (optional)"));
     QCOMPARE(control<QComboBox>(sheet, "Role")->currentText(), QStringLiteral("Agent"));
-    screenshots(sheet, QStringLiteral("agents-edit-sheet"));
+    saveScreenshots(sheet, QStringLiteral("agents-edit-sheet"));
 }
 
 void TestAdminAgents::editSends_data()
@@ -264,7 +243,7 @@ void TestAdminAgents::editSends()
     ok.body = "{}";
     f->server.script("PATCH", "/v1/admin/agents/agent-ed", ok);
 
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     QPointer<AgentFormSheet> sheet = openEdit(screen, "agent-ed");
     QVERIFY(sheet);
     for (QCheckBox* toggle : sheet->findChildren<QCheckBox*>())
@@ -282,7 +261,7 @@ void TestAdminAgents::editSends()
 
 void TestAdminAgents::passwordClearedWhenSheetCloses()
 {
-    AgentsAdminView* screen = pushScreen();
+    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QLineEdit* password = control<QLineEdit>(sheet, "Password");

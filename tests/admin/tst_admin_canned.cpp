@@ -5,7 +5,6 @@
 #include "admin/CreateCannedSheet.h"
 #include "app/ContentUnavailableView.h"
 
-#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -16,8 +15,12 @@ class TestAdminCanned : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installTestSymbols(); }
-    void init();
-    void cleanup();
+    void init() { f = std::make_unique<AdminFixture>(); }
+    void cleanup()
+    {
+        QVERIFY(f->storeUntouched());
+        f.reset();
+    }
 
     void emptyListShowsPlaceholder();
     void listRows();
@@ -33,35 +36,11 @@ private slots:
     void failingCreateKeepsSheetAndInput();
 
 private:
-    CannedAdminView* pushScreen();
     void addCanned(const char* id, const char* shortcut, const char* body, const char* product = nullptr);
     QStringList ids(const CannedAdminView* screen) const;
 
     std::unique_ptr<AdminFixture> f;
 };
-
-void TestAdminCanned::init()
-{
-    f = std::make_unique<AdminFixture>();
-}
-
-void TestAdminCanned::cleanup()
-{
-    QVERIFY(f->storeUntouched());
-    f.reset();
-}
-
-CannedAdminView* TestAdminCanned::pushScreen()
-{
-    auto* screen = new CannedAdminView(f->session.get());
-    new QAbstractItemModelTester(const_cast<RecordListModel<CannedResponse>*>(&screen->model()),
-                                 QAbstractItemModelTester::FailureReportingMode::QtTest, screen);
-    QSignalSpy reloaded(screen, &AdminListScreen::reloaded);
-    f->host->push(screen);
-    if (!reloaded.wait(5000))
-        qWarning("first load did not end");
-    return screen;
-}
 
 void TestAdminCanned::addCanned(const char* id, const char* shortcut, const char* body, const char* product)
 {
@@ -84,14 +63,14 @@ void TestAdminCanned::emptyListShowsPlaceholder()
     ScriptedReply none;
     none.body = R"({"canned":[]})";
     f->server.script("GET", "/v1/admin/canned", none);
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     QCOMPARE(screen->title(), QStringLiteral("Canned Responses"));
     QCOMPARE(screen->plusButton()->toolTip(), QStringLiteral("New canned response"));
     auto* placeholder = screen->findChild<ContentUnavailableView*>();
     QVERIFY(placeholder && placeholder->isVisible());
     QCOMPARE(placeholder->title(), QStringLiteral("No Canned Responses"));
     QCOMPARE(placeholder->description(), QString());
-    screenshots(f->host.get(), QStringLiteral("canned-empty"));
+    saveScreenshots(f->host.get(), QStringLiteral("canned-empty"));
 
     f->server.clearScripts();
     f->host->back();
@@ -105,7 +84,7 @@ void TestAdminCanned::listRows()
 {
     addCanned("canned-long", "//slash <b>", "line one\nline two\nline three\nline four", "prod-a");
     addCanned("canned-unknown", "elsewhere", "For a product this agent does not have", "prod-gone");
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     QCOMPARE(f->requestsTo("GET", "/v1/admin/canned").size(), 1);
     QCOMPARE(ids(screen).size(), f->server.canned().size());
     // Two lines of body at most: the long row is no taller than a two-line one.
@@ -114,7 +93,7 @@ void TestAdminCanned::listRows()
     QVERIFY(longRow >= 0);
     const int twoLineHeight = list->visualRect(list->model()->index(longRow, 0)).height();
     QVERIFY(twoLineHeight < 5 * list->fontMetrics().lineSpacing());
-    screenshots(f->host.get(), QStringLiteral("canned-list"));
+    saveScreenshots(f->host.get(), QStringLiteral("canned-list"));
 }
 
 void TestAdminCanned::productLabel_data()
@@ -142,7 +121,7 @@ void TestAdminCanned::productLabel()
 void TestAdminCanned::deleteSeveralInOrder()
 {
     addCanned("canned-4", "four", "4");
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     const QStringList before = ids(screen);
     QCOMPARE(before.size(), 4);
 
@@ -176,7 +155,7 @@ void TestAdminCanned::deleteSeveralInOrder()
 
 void TestAdminCanned::failedDeleteGoesOnAndComesBack()
 {
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     const QStringList before = ids(screen);
     QCOMPARE(before.size(), 3);
     f->server.script("DELETE", "/v1/admin/canned/" + before[1], failing(500, "Could not delete"));
@@ -192,7 +171,7 @@ void TestAdminCanned::failedDeleteGoesOnAndComesBack()
 
 void TestAdminCanned::deleteKeyAndContextMenu()
 {
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     const QStringList before = ids(screen);
     QListView* list = screen->listView();
     list->setFocus();
@@ -235,7 +214,7 @@ void TestAdminCanned::createConfirmEnabled()
     QFETCH(QString, shortcut);
     QFETCH(QString, body);
     QFETCH(bool, enabled);
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     screen->plusButton()->click();
     auto* sheet = qobject_cast<CreateCannedSheet*>(screen->sheet());
     QVERIFY(sheet);
@@ -245,7 +224,7 @@ void TestAdminCanned::createConfirmEnabled()
     control<QPlainTextEdit>(sheet, "Body")->setPlainText(body);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
     if (QTest::currentDataTag() == QByteArray("filled"))
-        screenshots(sheet, QStringLiteral("canned-create-sheet"));
+        saveScreenshots(sheet, QStringLiteral("canned-create-sheet"));
 }
 
 void TestAdminCanned::createSends_data()
@@ -262,7 +241,7 @@ void TestAdminCanned::createSends()
 {
     QFETCH(int, productRow);
     QFETCH(QJsonValue, body);
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QComboBox* product = control<QComboBox>(sheet, "Product");
@@ -284,7 +263,7 @@ void TestAdminCanned::createSends()
 
 void TestAdminCanned::failingCreateKeepsSheetAndInput()
 {
-    CannedAdminView* screen = pushScreen();
+    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Shortcut"), "hi");

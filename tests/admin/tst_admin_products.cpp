@@ -5,7 +5,6 @@
 #include "admin/GreetingDelay.h"
 #include "admin/ProductsAdminView.h"
 
-#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -14,8 +13,12 @@ class TestAdminProducts : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installTestSymbols(); }
-    void init();
-    void cleanup();
+    void init() { f = std::make_unique<AdminFixture>(); }
+    void cleanup()
+    {
+        QVERIFY(f->storeUntouched());
+        f.reset();
+    }
 
     void listLoadsOnEveryShow();
     void failedLoadKeepsList();
@@ -33,34 +36,10 @@ private slots:
     void greetingDelay();
 
 private:
-    ProductsAdminView* pushScreen();
     EditProductSheet* openEdit(ProductsAdminView* screen, const QString& productId);
 
     std::unique_ptr<AdminFixture> f;
 };
-
-void TestAdminProducts::init()
-{
-    f = std::make_unique<AdminFixture>();
-}
-
-void TestAdminProducts::cleanup()
-{
-    QVERIFY(f->storeUntouched());
-    f.reset();
-}
-
-ProductsAdminView* TestAdminProducts::pushScreen()
-{
-    auto* screen = new ProductsAdminView(f->session.get());
-    new QAbstractItemModelTester(const_cast<RecordListModel<Product>*>(&screen->model()),
-                                 QAbstractItemModelTester::FailureReportingMode::QtTest, screen);
-    QSignalSpy reloaded(screen, &AdminListScreen::reloaded);
-    f->host->push(screen);
-    if (!reloaded.wait(5000))
-        qWarning("first load did not end");
-    return screen;
-}
 
 EditProductSheet* TestAdminProducts::openEdit(ProductsAdminView* screen, const QString& productId)
 {
@@ -82,7 +61,7 @@ void TestAdminProducts::listLoadsOnEveryShow()
                     {"slug", "odd"},
                     {"publicKey", "pk_0123456789abcdef"}};
     f->server.addProduct(odd);
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     QCOMPARE(screen->title(), QStringLiteral("Products"));
     QCOMPARE(screen->plusButton()->toolTip(), QStringLiteral("New product"));
     QCOMPARE(f->requestsTo("GET", "/v1/admin/products").size(), 1);
@@ -91,7 +70,7 @@ void TestAdminProducts::listLoadsOnEveryShow()
     for (const Product& p : screen->model().records())
         names << p.name;
     QVERIFY(names.contains(QStringLiteral("<b>Bold</b> & Co\nline two")));
-    screenshots(f->host.get(), QStringLiteral("products-list"));
+    saveScreenshots(f->host.get(), QStringLiteral("products-list"));
 
     f->host->back();
     f->server.addProduct(QJsonObject{{"_id", "prod-new"}, {"name", "New"}, {"slug", "new"}});
@@ -104,7 +83,7 @@ void TestAdminProducts::listLoadsOnEveryShow()
 void TestAdminProducts::failedLoadKeepsList()
 {
     f->server.script("GET", "/v1/admin/products", failing(500, "Products are down"));
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     QCOMPARE(f->session->banner(), QStringLiteral("Products are down"));
     QCOMPARE(screen->model().rowCount(), 0);
 
@@ -159,7 +138,7 @@ void TestAdminProducts::createConfirmEnabled()
     QFETCH(QString, name);
     QFETCH(QString, slug);
     QFETCH(bool, enabled);
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     screen->plusButton()->click();
     auto* sheet = qobject_cast<CreateProductSheet*>(screen->sheet());
     QVERIFY(sheet);
@@ -171,12 +150,12 @@ void TestAdminProducts::createConfirmEnabled()
     QTest::keyClicks(control<QLineEdit>(sheet, "Slug"), slug);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
     if (QTest::currentDataTag() == QByteArray("both filled"))
-        screenshots(sheet, QStringLiteral("products-create-sheet"));
+        saveScreenshots(sheet, QStringLiteral("products-create-sheet"));
 }
 
 void TestAdminProducts::createSendsAndReloads()
 {
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), " Shop & Co ");
@@ -201,7 +180,7 @@ void TestAdminProducts::createSendsAndReloads()
 
 void TestAdminProducts::failingCreateKeepsSheetAndInput()
 {
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Shop");
@@ -219,7 +198,7 @@ void TestAdminProducts::failingCreateKeepsSheetAndInput()
 
 void TestAdminProducts::cancelDuringRequestStillReloads()
 {
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Later");
@@ -234,7 +213,7 @@ void TestAdminProducts::cancelDuringRequestStillReloads()
 
 void TestAdminProducts::successWithFailedReloadStillCloses()
 {
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Shop");
@@ -297,7 +276,7 @@ void TestAdminProducts::editSends()
     QFETCH(bool, disableGreeting);
     QFETCH(QJsonValue, body);
     f->server.addProduct(stored);
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     QPointer<EditProductSheet> sheet = openEdit(screen, stored["_id"].toString());
     QVERIFY(sheet);
     QCOMPARE(sheet->windowTitle(), QStringLiteral("Edit Product"));
@@ -316,7 +295,7 @@ void TestAdminProducts::editSends()
         QVERIFY(!control<QPlainTextEdit>(sheet, "Text")->isEnabled());
     }
     if (QTest::currentDataTag() == QByteArray("full widget, saved unchanged"))
-        screenshots(sheet, QStringLiteral("products-edit-sheet"));
+        saveScreenshots(sheet, QStringLiteral("products-edit-sheet"));
     sheet->confirmButton()->click();
     QTRY_VERIFY(!sheet || !sheet->isVisible());
     const QList<RecordedRequest> patches =
@@ -332,7 +311,7 @@ void TestAdminProducts::editFieldsFromRecord()
                     {"name", "Widgety"},
                     {"slug", "w"},
                     {"widget", json(R"({"position":"sideways","greeting":{"text":"Hi"}})")}});
-    ProductsAdminView* screen = pushScreen();
+    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
     EditProductSheet* sheet = openEdit(screen, "prod-w");
     QVERIFY(sheet);
     QCOMPARE(control<QLineEdit>(sheet, "Name")->text(), QStringLiteral("Widgety"));

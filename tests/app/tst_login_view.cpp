@@ -133,7 +133,7 @@ void TestLoginView::failureShowsItsText()
         baseURL = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
     }
     if (kind == u"500")
-        f.server.script("POST", QStringLiteral("/v1/agent/login"), errorReply(500, expected));
+        f.server.script("POST", QStringLiteral("/v1/agent/login"), failing(500, expected));
     auto session = f.make(baseURL);
     LoginView view(session.get());
     view.show();
@@ -161,7 +161,7 @@ void TestLoginView::failureShowsItsText()
 void TestLoginView::returnTwiceStartsOneSignIn()
 {
     AppFixture f;
-    f.server.script("POST", QStringLiteral("/v1/agent/login"), errorReply(401, QStringLiteral("Nope"), 150));
+    f.server.script("POST", QStringLiteral("/v1/agent/login"), failing(401, QStringLiteral("Nope"), 150));
     auto session = f.make();
     LoginView view(session.get());
     view.show();
@@ -187,7 +187,7 @@ void TestLoginView::returnInEmailFieldDoesNothing()
 void TestLoginView::serverSettingsOpensDuringSignIn()
 {
     AppFixture f;
-    f.server.script("POST", QStringLiteral("/v1/agent/login"), errorReply(401, QStringLiteral("Nope"), 300));
+    f.server.script("POST", QStringLiteral("/v1/agent/login"), failing(401, QStringLiteral("Nope"), 300));
     auto session = f.make();
     LoginView view(session.get());
     view.show();

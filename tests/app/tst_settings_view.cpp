@@ -165,7 +165,7 @@ void TestSettingsView::pickerShowsTheStoreUntilTheAnswer()
     // A failure leaves the picker where it was and goes to the banner.
     f.server.setReplyDelay(0);
     f.server.script("PATCH", QStringLiteral("/v1/agent/me/preferences"),
-                    errorReply(500, QStringLiteral("Down")));
+                    failing(500, QStringLiteral("Down")));
     picker->setCurrentIndex(0);
     emit picker->activated(0);
     QTRY_COMPARE(session->banner(), std::optional(QStringLiteral("Down")));

@@ -1,53 +1,22 @@
 #pragma once
 
-// What every store test stands on: the local server with its fixture data on loopback,
-// preferences on a temporary file, an in-memory token store, the network the store's requests go
-// through, the timings the test chooses, a clock the test moves and fake push platform pieces.
+// The store tests' fixture: the timings the test chooses, a clock the test moves, fake push
+// platform pieces, and ways to script the server and read what it received.
 
 #include "StoreFixture.h"
 #include "push/PushManager.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
+#include "support/Timings.h"
+#include "support/Waiting.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 
 using namespace std::chrono_literals;
-
-// Every timer fires within a test's patience.
-inline SessionTimings fastTimings()
-{
-    SessionTimings timings;
-    timings.typingClear = 200ms;
-    timings.previewClear = 200ms;
-    timings.bannerDismiss = 300ms;
-    timings.searchDebounce = 60ms;
-    timings.sessionRetry = 200ms;
-    return timings;
-}
-
-// Marks last long enough to be seen; banners stay put while a test reads them.
-inline SessionTimings steadyTimings()
-{
-    SessionTimings t;
-    t.typingClear = 1500ms;
-    t.previewClear = 1500ms;
-    t.bannerDismiss = 20s;
-    t.searchDebounce = 10ms;
-    t.sessionRetry = 300ms;
-    return t;
-}
 
 class GrantingCenter final : public NotificationCenter {
 public:
@@ -74,28 +43,12 @@ public:
     }
 };
 
-template <class T> QCoro::Task<> markWhenDone(QCoro::Task<T> task, std::shared_ptr<bool> done)
-{
-    co_await task;
-    *done = true;
-}
-
-// Lets a store operation run on by itself; the flag turns true when it has finished.
-template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
-{
-    auto done = std::make_shared<bool>(false);
-    markWhenDone(std::move(task), done);
-    return done;
-}
-
 struct SessionHarness : StoreFixture {
     SessionTimings timings;
     QDateTime clock{QDate(2024, 5, 1), QTime(12, 0), Qt::UTC};
     std::shared_ptr<GrantingCenter> center = std::make_shared<GrantingCenter>();
     std::shared_ptr<FakeRegistrar> registrar = std::make_shared<FakeRegistrar>();
     // The store made by make(); stores made by store() belong to the test.
-    std::unique_ptr<Session> session;
-    int sentinels = 0;
 
     explicit SessionHarness(SessionTimings timings = fastTimings()) : timings(timings)
     {
@@ -105,23 +58,13 @@ struct SessionHarness : StoreFixture {
     }
     ~SessionHarness()
     {
-        session.reset();
-        // Requests still under way end as failures, so no task waits on a reply that is gone;
-        // then the store's cancelled timers and those tasks wind down.
-        for (QNetworkReply* reply : network.findChildren<QNetworkReply*>())
-            reply->abort();
-        QThreadPool::globalInstance()->waitForDone(); // replies being decoded
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        windDown();
         PushManager::shared().setNotificationCenter(nullptr);
         PushManager::shared().setRegistrar(std::make_shared<NoRemoteNotifications>());
     }
 
     // A store of the test's own on the system clock.
-    std::unique_ptr<Session> store()
-    {
-        return std::make_unique<Session>(&defaults, &tokens, &network, timings, server.baseUrl());
-    }
+    std::unique_ptr<Session> store() { return newSession(timings); }
 
     // The harness's store as the application builds it, on the test's clock, with a token stored
     // for `agentId` when one is given.
@@ -129,23 +72,9 @@ struct SessionHarness : StoreFixture {
     Session& make(const QString& agentId, SessionTimings storeTimings)
     {
         if (!agentId.isEmpty())
-            tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
-        session = std::make_unique<Session>(&defaults, &tokens, &network, storeTimings, server.baseUrl(),
-                                            [this] { return clock; });
+            storeToken(agentId);
+        session = newSession(storeTimings, [this] { return clock; });
         return *session;
-    }
-
-    // The token and the cache a previous run would have left for the agent.
-    void storeSignIn(const QString& agentId)
-    {
-        tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
-        QJsonArray products;
-        for (const QJsonObject& product : server.products())
-            products.append(product);
-        const QJsonObject identity{{QStringLiteral("agent"), server.agent(agentId)->toJson()},
-                                   {QStringLiteral("products"), products}};
-        defaults.setValue(QStringLiteral("cachedIdentity"),
-                          QJsonDocument(identity).toJson(QJsonDocument::Compact));
     }
 
     // A store of the test's own, signed in without the sign-in flow: a stored token plus a cached
@@ -173,14 +102,6 @@ struct SessionHarness : StoreFixture {
                          });
     }
 
-    std::optional<Conversation> listed(const QString& id) const
-    {
-        for (const Conversation& conversation : session->conversations())
-            if (conversation.id == id)
-                return conversation;
-        return std::nullopt;
-    }
-
     // The frames the client sent of one type, in order.
     QList<QJsonObject> frames(const QString& type) const
     {
@@ -191,23 +112,6 @@ struct SessionHarness : StoreFixture {
                 found.append(object);
         }
         return found;
-    }
-
-    // Pushes the events, then waits until one more has been handled: events are handled in order.
-    bool push(const QList<QJsonObject>& events)
-    {
-        for (const QJsonObject& event : events)
-            server.pushEvent(event);
-        const QString marker = QStringLiteral("sentinel-%1").arg(++sentinels);
-        server.pushEvent({{"type", "viewers"},
-                          {"conversationId", "~sentinel"},
-                          {"agents", QJsonArray{QJsonObject{{"id", marker}, {"name", ""}}}}});
-        return QTest::qWaitFor(
-            [&] {
-                const auto viewers = session->viewers().value(QStringLiteral("~sentinel"));
-                return !viewers.isEmpty() && viewers.first().id == marker;
-            },
-            10000);
     }
 
     // Every client frame so far has reached the server: a marker frame sent last has arrived.
@@ -241,20 +145,14 @@ struct SessionHarness : StoreFixture {
     bool signedInQuietly(const QString& agentId = QString::fromLatin1(DevServer::fixtureAgentId))
     {
         make(agentId);
-        if (!QCoro::waitFor(session->loadIdentity()))
-            return false;
-        QCoro::waitFor(session->refreshConversations());
-        return !session->conversations().isEmpty();
+        return loadLists();
     }
 
     // Signs in through a stored token and waits for the whole set-up and a live socket.
     bool bootstrapSignedIn(const QString& agentId = QString::fromLatin1(DevServer::fixtureAgentId))
     {
         make(agentId);
-        session->bootstrap();
-        return QTest::qWaitFor([&] { return session->socketConnected() && !session->isLoadingList(); },
-                               10000) &&
-               !session->assignableAgents().isEmpty();
+        return startLive() && !session->assignableAgents().isEmpty();
     }
 };
 

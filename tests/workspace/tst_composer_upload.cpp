@@ -79,7 +79,7 @@ private slots:
         bool finished = false;
         QObject owner;
         AttachmentUpload::upload(h.session.get(), convOpen, path, note, &owner, [&] { finished = true; });
-        QVERIFY(ComposerHarness::waitUntil([&] { return finished; }));
+        QVERIFY(waitUntil([&] { return finished; }));
 
         const QList<RecordedRequest> uploads = h.requestsTo("POST", uploadPath);
         QCOMPARE(uploads.size(), 1);
@@ -113,7 +113,7 @@ private slots:
         QObject owner;
         AttachmentUpload::upload(h.session.get(), convOpen, path, false, &owner, [&] { ++finished; });
         AttachmentUpload::upload(h.session.get(), convOpen, path, false, &owner, [&] { ++finished; });
-        QVERIFY(ComposerHarness::waitUntil([&] { return finished == 2; }));
+        QVERIFY(waitUntil([&] { return finished == 2; }));
         const QList<RecordedRequest> uploads = h.requestsTo("POST", uploadPath);
         QCOMPARE(uploads.size(), 2);
         QVERIFY(uploads[0].header("Content-Type") != uploads[1].header("Content-Type"));
@@ -155,7 +155,7 @@ private slots:
         MessageComposer composer(h.session.get(), convOpen);
         composer.setText(QStringLiteral("draft"));
         composer.upload(path);
-        QVERIFY(ComposerHarness::waitUntil([&] { return !composer.isUploading(); }));
+        QVERIFY(waitUntil([&] { return !composer.isUploading(); }));
         QCOMPARE(h.session->banner(), std::optional<QString>(banner));
         QVERIFY(h.requestsTo("POST", uploadPath).isEmpty());
         QCOMPARE(composer.text(), QStringLiteral("draft"));
@@ -178,7 +178,7 @@ private slots:
         composer.upload(path);
         // Switching modes after the start changes nothing of this upload.
         composer.setNote(true);
-        QVERIFY(ComposerHarness::waitUntil([&] { return !composer.isUploading(); }));
+        QVERIFY(waitUntil([&] { return !composer.isUploading(); }));
         QCOMPARE(h.session->banner(), std::optional<QString>(QStringLiteral("Storage is full")));
         QCOMPARE(h.session->messages().value(convOpen).size(), before);
         QCOMPARE(composer.text(), QStringLiteral("draft"));
@@ -199,7 +199,7 @@ private slots:
         auto composer = std::make_unique<MessageComposer>(h.session.get(), convOpen);
         composer->upload(path);
         composer.reset();
-        QVERIFY(ComposerHarness::waitUntil([&] {
+        QVERIFY(waitUntil([&] {
             const QList<Message> messages = h.session->messages().value(convOpen);
             return !messages.isEmpty() && messages.last().attachment.has_value();
         }));

@@ -54,7 +54,7 @@ QStringList rowTexts(const SuggestionList* list)
 void shot(QWidget& window, const QString& name)
 {
     QTest::qWait(30);
-    window.grab().save(screenshotPath(name));
+    window.grab().save(screenshotPath(name + ".png"));
 }
 
 void pressReturn(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
@@ -212,7 +212,7 @@ private slots:
             const QString marker = QStringLiteral("flush-%1").arg(++flushes);
             h.session->socket().sendRead(marker);
             QStringList previews;
-            const bool arrived = ComposerHarness::waitUntil([&] {
+            const bool arrived = waitUntil([&] {
                 previews.clear();
                 bool seen = false;
                 for (const QByteArray& frame : h.server.receivedFrames()) {
@@ -275,7 +275,7 @@ private slots:
 
         QTest::keyClicks(composer->editor(), QStringLiteral("please check"));
         pressReturn(composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return !composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !composer->isSending(); }));
         const QList<RecordedRequest> sent = h.requestsTo("POST", messagesPath);
         QCOMPARE(sent.size(), 1);
         const QJsonObject body = sent.first().json().toObject();
@@ -291,12 +291,12 @@ private slots:
         pressReturn(composer->editor());
         composer->setText(QStringLiteral("@Annie, never mind"));
         pressReturn(composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return !composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !composer->isSending(); }));
         QTest::keyClicks(composer->editor(), QStringLiteral("@Jo"));
         pressReturn(composer->editor());
         composer->setNote(false);
         pressReturn(composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return h.requestsTo("POST", messagesPath).size() == 3; }));
+        QVERIFY(waitUntil([&] { return h.requestsTo("POST", messagesPath).size() == 3; }));
         const QJsonObject edited = h.requestsTo("POST", messagesPath).at(1).json().toObject();
         QCOMPARE(edited.value("body").toString(), QStringLiteral("@Annie, never mind"));
         QVERIFY(!edited.contains("mentions"));
@@ -318,7 +318,7 @@ private slots:
         QTest::keyClicks(composer->editor(), QStringLiteral("/"));
         QVERIFY(!composer->cannedList()->isVisible());
         pressReturn(composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return !composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !composer->isSending(); }));
         QCOMPARE(h.requestsTo("POST", messagesPath).size(), 1);
 
         composer->setCanned({canned("c1", "thanks", "Thanks for reaching out!\nBest, the team"),
@@ -335,10 +335,10 @@ private slots:
         QVERIFY(!composer->cannedList()->isVisible());
         QCOMPARE(h.requestsTo("POST", messagesPath).size(), 1);
         pressReturn(composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return h.requestsTo("POST", messagesPath).size() == 2; }));
+        QVERIFY(waitUntil([&] { return h.requestsTo("POST", messagesPath).size() == 2; }));
         QCOMPARE(h.requestsTo("POST", messagesPath).last().json().toObject().value("body").toString(),
                  QStringLiteral("Thanks for reaching out!\nBest, the team"));
-        QVERIFY(ComposerHarness::waitUntil([&] { return !composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !composer->isSending(); }));
 
         // A click takes a row; the picked teammates stay picked.
         composer->setNote(true);
@@ -378,7 +378,7 @@ private slots:
         // A second send while the first is in flight does nothing.
         host.composer->setText(QStringLiteral("again"));
         host.composer->send();
-        QVERIFY(ComposerHarness::waitUntil([&] { return !host.composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !host.composer->isSending(); }));
         QCOMPARE(h.session->banner(), std::optional<QString>(QStringLiteral("Server is down")));
         QCOMPARE(h.requestsTo("POST", messagesPath).size(), 1);
         // The text typed since is kept rather than overwritten.
@@ -387,13 +387,13 @@ private slots:
         host.composer->setText(QString());
         host.composer->setText(QStringLiteral("hello there"));
         pressReturn(host.composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return !host.composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !host.composer->isSending(); }));
         QCOMPARE(host.composer->text(), QStringLiteral("hello there"));
 
         // Once the server answers, the message lands and the composer stays empty.
         h.server.clearScripts();
         pressReturn(host.composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return !host.composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !host.composer->isSending(); }));
         QCOMPARE(host.composer->text(), QString());
         QCOMPARE(h.session->messages().value(convOpen).last().body, QStringLiteral("hello there"));
     }
@@ -407,7 +407,7 @@ private slots:
         composer->setText(QStringLiteral("bye"));
         composer->send();
         composer.reset();
-        QVERIFY(ComposerHarness::waitUntil([&] {
+        QVERIFY(waitUntil([&] {
             const QList<Message> messages = h.session->messages().value(convOpen);
             return !messages.isEmpty() && messages.last().body == u"bye";
         }));
@@ -433,10 +433,10 @@ private slots:
         // Typing and sending go on meanwhile.
         QTest::keyClicks(host.composer->editor(), QStringLiteral("still here"));
         pressReturn(host.composer->editor());
-        QVERIFY(ComposerHarness::waitUntil([&] { return !host.composer->isUploading(); }));
+        QVERIFY(waitUntil([&] { return !host.composer->isUploading(); }));
         QVERIFY(!attach->isBusy());
         QVERIFY(attach->isEnabled());
-        QVERIFY(ComposerHarness::waitUntil([&] { return !host.composer->isSending(); }));
+        QVERIFY(waitUntil([&] { return !host.composer->isSending(); }));
         QCOMPARE(h.requestsTo("POST", messagesPath).size(), 1);
 
         // The picker is the non-native one, window-modal.

@@ -232,11 +232,11 @@ private slots:
         QAction* action = item(header.actionsMenu(), itemText);
         QVERIFY(action);
         action->trigger();
-        QVERIFY(ComposerHarness::waitUntil([&] {
+        QVERIFY(waitUntil([&] {
             return header.stateLine() == stateLine &&
                    header.actionsMenu()->actions().last()->text() == lastItem;
         }));
-        const QList<RecordedRequest> sent = h.requestsTo(method, path);
+        const QList<RecordedRequest> sent = h.requestsTo(method.toLatin1(), path);
         QCOMPARE(sent.size(), 1);
         if (!body.isEmpty())
             QCOMPARE(sent.first().json().toObject(), body);
@@ -248,13 +248,12 @@ private slots:
         QVERIFY(h.signIn());
         ConversationHeader header(h.session.get(), QStringLiteral("conv-open"));
         item(header.actionsMenu(), QStringLiteral("Mute Notifications"))->trigger();
-        QVERIFY(
-            ComposerHarness::waitUntil([&] { return item(header.actionsMenu(), QStringLiteral("Unmute")); }));
+        QVERIFY(waitUntil([&] { return item(header.actionsMenu(), QStringLiteral("Unmute")); }));
         QVERIFY(header.findChild<QLabel*>(QStringLiteral("mutedSymbol"))->isVisibleTo(&header));
         QCOMPARE(header.findChild<QLabel*>(QStringLiteral("mutedSymbol"))->accessibleName(),
                  QStringLiteral("Muted"));
         item(header.actionsMenu(), QStringLiteral("Unmute"))->trigger();
-        QVERIFY(ComposerHarness::waitUntil([&] { return header.stateLine() == u"Unassigned"; }));
+        QVERIFY(waitUntil([&] { return header.stateLine() == u"Unassigned"; }));
         QCOMPARE(h.requestsTo("POST", "/v1/agent/conversations/conv-open/mute").last().json().toObject(),
                  QJsonObject({{"muted", false}}));
     }
@@ -267,7 +266,7 @@ private slots:
                         failing(500, QStringLiteral("Could not snooze")));
         ConversationHeader header(h.session.get(), QStringLiteral("conv-mine"));
         item(header.actionsMenu(), QStringLiteral("Snooze for 3 Days"))->trigger();
-        QVERIFY(ComposerHarness::waitUntil([&] { return h.session->banner().has_value(); }));
+        QVERIFY(waitUntil([&] { return h.session->banner().has_value(); }));
         QCOMPARE(*h.session->banner(), QStringLiteral("Could not snooze"));
         QCOMPARE(header.stateLine(), QStringLiteral("Assigned to you"));
         QVERIFY(!item(header.actionsMenu(), QStringLiteral("Unsnooze")));
@@ -282,7 +281,7 @@ private slots:
         auto header = std::make_unique<ConversationHeader>(h.session.get(), QStringLiteral("conv-open"));
         item(header->actionsMenu(), QStringLiteral("Close Conversation"))->trigger();
         header.reset();
-        QVERIFY(ComposerHarness::waitUntil(
+        QVERIFY(waitUntil(
             [&] { return h.listed(QStringLiteral("conv-open"))->status == ConversationStatus::Closed; }));
     }
 
@@ -308,11 +307,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         QTest::qWait(30);
-        window.grab().save(screenshotPath("header" + suffix));
+        window.grab().save(screenshotPath("header" + suffix + ".png"));
         header->actionsMenu()->popup(
             header->actionsButton()->mapToGlobal(QPoint(0, header->actionsButton()->height())));
         QTest::qWait(50);
-        header->actionsMenu()->grab().save(screenshotPath("actions-menu" + suffix));
+        header->actionsMenu()->grab().save(screenshotPath("actions-menu" + suffix + ".png"));
         header->actionsMenu()->close();
         useAppearance(false);
     }

@@ -80,19 +80,6 @@ std::optional<QPoint> findPoint(MessageListView* list, int row, const std::funct
     return std::nullopt;
 }
 
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 30));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(24, 24, 24));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(45, 45, 45));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Mid, QColor(70, 70, 70));
-    return p;
-}
-
 } // namespace
 
 class TestConversationView : public QObject {
@@ -191,7 +178,7 @@ void TestConversationView::realtimeMessageAppendsOnceAndScrolls()
     QCOMPARE(bar->value(), bar->maximum() - 12);
     QTest::qWait(50);
     QCOMPARE(model->rowCount(), before + 1); // once, not twice
-    list->grab().save(ConversationFixture::shotPath("scrolled-to-new"));
+    list->grab().save(screenshotPath("scrolled-to-new.png"));
 }
 
 void TestConversationView::firstRenderIsNotAnimated()
@@ -408,11 +395,11 @@ void TestConversationView::everyFormLightAndDark()
     QCOMPARE(model->index(9).data(MessageListModel::IdRole).toString(), QStringLiteral("rating"));
     QCOMPARE(model->seenMessageId(), f.session->messages().value("conv-all").at(2).id);
 
-    view->window()->grab().save(ConversationFixture::shotPath("every-form-light"));
+    view->window()->grab().save(screenshotPath("every-form-light.png"));
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkPalette());
     QTest::qWait(50);
-    view->window()->grab().save(ConversationFixture::shotPath("every-form-dark"));
+    view->window()->grab().save(screenshotPath("every-form-dark.png"));
     QApplication::setPalette(light);
 }
 
@@ -528,7 +515,7 @@ void TestConversationView::attachmentClicks()
     clickAttachment(2);
     QCOMPARE(opener.opened.size(), 2);
     QCOMPARE(opener.opened.last(), missing);
-    view->window()->grab().save(ConversationFixture::shotPath("attachments"));
+    view->window()->grab().save(screenshotPath("attachments.png"));
     for (const char* scheme : {"http", "https", "javascript"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }

@@ -1,5 +1,6 @@
 #include "../session/StoreFixture.h"
 #include "session/Session.h"
+#include "support/Look.h"
 #include "workspace/PanelSection.h"
 #include "workspace/VisitorPanel.h"
 #include "workspace/VisitorPanelLists.h"
@@ -35,7 +36,6 @@ public slots:
 };
 
 struct PanelFixture : StoreFixture {
-    std::unique_ptr<Session> session;
     QWidget window;
     VisitorPanel* panel = nullptr;
 
@@ -48,8 +48,8 @@ struct PanelFixture : StoreFixture {
             server.seedDemo();
             agentId = QStringLiteral("demo-maya");
         }
-        tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
-        session = std::make_unique<Session>(&defaults, &tokens, &network, SessionTimings{}, server.baseUrl());
+        storeToken(agentId);
+        session = newSession(SessionTimings{});
         QCoro::waitFor(session->loadIdentity());
         QCoro::waitFor(session->refreshConversations());
     }
@@ -114,18 +114,6 @@ void clickRow(FittedListView* list, int row)
 {
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 30));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::Base, QColor(24, 24, 24));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::Button, QColor(45, 45, 45));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    return p;
 }
 
 } // namespace

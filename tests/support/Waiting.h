@@ -1,0 +1,38 @@
+#pragma once
+
+// Waiting for what runs on by itself: a store task left to finish, or a condition in an event
+// loop that does not nap.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+template <class T> QCoro::Task<> markWhenDone(QCoro::Task<T> task, std::shared_ptr<bool> done)
+{
+    co_await task;
+    *done = true;
+}
+
+// Lets a store operation run on by itself; the flag turns true when it has finished.
+template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
+{
+    auto done = std::make_shared<bool>(false);
+    markWhenDone(std::move(task), done);
+    return done;
+}
+
+// Waits, in an event loop that does not nap, until `done` holds.
+template <class F> bool waitUntil(F done, int timeoutMs = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
