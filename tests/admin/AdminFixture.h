@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 using namespace std::chrono_literals;
@@ -119,6 +120,34 @@ struct AdminFixture : LocalStore {
         return session->products() == productsAtStart && session->agent() == agentAtStart;
     }
 };
+
+// Each admin test runs on a fresh fixture and ends with the store as it found it.
+class AdminTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installTestSymbols(); }
+    void init() { f = std::make_unique<AdminFixture>(); }
+    void cleanup()
+    {
+        QVERIFY(f->storeUntouched());
+        f.reset();
+    }
+
+protected:
+    std::unique_ptr<AdminFixture> f;
+};
+
+// Where the screen shows the record's row, when it lists it.
+template <class Screen> std::optional<QRect> rowRect(Screen* screen, const QString& id)
+{
+    for (int row = 0; row < screen->model().rowCount(); ++row) {
+        if (screen->model().at(row).id == id) {
+            QListView* list = screen->listView();
+            return list->visualRect(list->model()->index(row, 0));
+        }
+    }
+    return std::nullopt;
+}
 
 // A control found by its accessible name, the way UI automation would find it.
 template <class W> W* control(QWidget* root, const QString& name)

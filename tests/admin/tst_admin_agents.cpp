@@ -7,17 +7,9 @@
 #include <QComboBox>
 #include <QPushButton>
 
-class TestAdminAgents : public QObject {
+class TestAdminAgents : public AdminTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { installTestSymbols(); }
-    void init() { f = std::make_unique<AdminFixture>(); }
-    void cleanup()
-    {
-        QVERIFY(f->storeUntouched());
-        f.reset();
-    }
-
     void listLoadsAndRowOpensEdit();
     void emptyListHasNoPlaceholder();
     void createConfirmEnabled_data();
@@ -32,23 +24,17 @@ private slots:
 
 private:
     AgentFormSheet* openEdit(AgentsAdminView* screen, const QString& agentId);
-
-    std::unique_ptr<AdminFixture> f;
 };
 
 // Clicks the blank middle of the agent's row, between its texts and the capsule.
 AgentFormSheet* TestAdminAgents::openEdit(AgentsAdminView* screen, const QString& agentId)
 {
-    for (int row = 0; row < screen->model().rowCount(); ++row) {
-        if (screen->model().at(row).id != agentId)
-            continue;
-        QListView* list = screen->listView();
-        const QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          QPoint(rect.width() * 3 / 4, rect.bottom() - 2));
-        return qobject_cast<AgentFormSheet*>(screen->sheet());
-    }
-    return nullptr;
+    const std::optional<QRect> rect = rowRect(screen, agentId);
+    if (!rect)
+        return nullptr;
+    QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {},
+                      QPoint(rect->width() * 3 / 4, rect->bottom() - 2));
+    return qobject_cast<AgentFormSheet*>(screen->sheet());
 }
 
 void TestAdminAgents::listLoadsAndRowOpensEdit()

@@ -11,17 +11,9 @@
 #include <QMenu>
 #include <QPushButton>
 
-class TestAdminCanned : public QObject {
+class TestAdminCanned : public AdminTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { installTestSymbols(); }
-    void init() { f = std::make_unique<AdminFixture>(); }
-    void cleanup()
-    {
-        QVERIFY(f->storeUntouched());
-        f.reset();
-    }
-
     void emptyListShowsPlaceholder();
     void listRows();
     void productLabel_data();
@@ -38,8 +30,6 @@ private slots:
 private:
     void addCanned(const char* id, const char* shortcut, const char* body, const char* product = nullptr);
     QStringList ids(const CannedAdminView* screen) const;
-
-    std::unique_ptr<AdminFixture> f;
 };
 
 void TestAdminCanned::addCanned(const char* id, const char* shortcut, const char* body, const char* product)

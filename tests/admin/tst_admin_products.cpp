@@ -9,17 +9,9 @@
 #include <QComboBox>
 #include <QPushButton>
 
-class TestAdminProducts : public QObject {
+class TestAdminProducts : public AdminTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { installTestSymbols(); }
-    void init() { f = std::make_unique<AdminFixture>(); }
-    void cleanup()
-    {
-        QVERIFY(f->storeUntouched());
-        f.reset();
-    }
-
     void listLoadsOnEveryShow();
     void failedLoadKeepsList();
     void reloadAfterScreenClosedWritesNothing();
@@ -37,21 +29,16 @@ private slots:
 
 private:
     EditProductSheet* openEdit(ProductsAdminView* screen, const QString& productId);
-
-    std::unique_ptr<AdminFixture> f;
 };
 
 EditProductSheet* TestAdminProducts::openEdit(ProductsAdminView* screen, const QString& productId)
 {
-    for (int row = 0; row < screen->model().rowCount(); ++row) {
-        if (screen->model().at(row).id != productId)
-            continue;
-        QListView* list = screen->listView();
-        const QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
-        return qobject_cast<EditProductSheet*>(screen->sheet());
-    }
-    return nullptr;
+    const std::optional<QRect> rect = rowRect(screen, productId);
+    if (!rect)
+        return nullptr;
+    QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {},
+                      QPoint(rect->right() - 4, rect->center().y()));
+    return qobject_cast<EditProductSheet*>(screen->sheet());
 }
 
 void TestAdminProducts::listLoadsOnEveryShow()
