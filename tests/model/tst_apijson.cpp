@@ -165,6 +165,8 @@ private slots:
         QTest::newRow("smallest") << QByteArray("-9223372036854775808") << std::optional<qint64>(INT64_MIN);
         QTest::newRow("fraction") << QByteArray("2.5") << std::optional<qint64>();
         QTest::newRow("just past 64 bits") << QByteArray("9223372036854775808") << std::optional<qint64>();
+        QTest::newRow("-2^63 - 1") << QByteArray("-9223372036854775809") << std::optional<qint64>();
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << std::optional<qint64>();
         QTest::newRow("2^63 as a real") << QByteArray("9.3e18") << std::optional<qint64>();
         QTest::newRow("text") << QByteArray("\"42\"") << std::optional<qint64>();
         QTest::newRow("boolean") << QByteArray("true") << std::optional<qint64>();
