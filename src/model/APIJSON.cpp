@@ -1,66 +1,11 @@
 #include "model/APIJSON.h"
 
+#include "model/JsonText.h"
 #include "model/LongIntegers.h"
 #include "model/TextInterner.h"
 #include "model/Timestamp.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <simdjson.h>
-
-namespace {
-
-bool isUnpaired(const QString& text)
-{
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return true;
-    }
-    return false;
-}
-
-std::optional<EncodeError> invalidText(const QJsonValue& value, const QString& path)
-{
-    const auto error = [&path](const QString& where) {
-        return EncodeError{QStringLiteral("Text with an unpaired surrogate at %1")
-                               .arg(where.isEmpty() ? QStringLiteral("the root") : where)};
-    };
-    switch (value.type()) {
-    case QJsonValue::String:
-        if (isUnpaired(value.toString()))
-            return error(path);
-        return std::nullopt;
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            if (auto found = invalidText(array.at(i), path + QStringLiteral("[%1]").arg(i)))
-                return found;
-        }
-        return std::nullopt;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString member = path.isEmpty() ? it.key() : path + u'.' + it.key();
-            if (isUnpaired(it.key()))
-                return error(member);
-            if (auto found = invalidText(it.value(), member))
-                return found;
-        }
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 namespace APIJSON {
 
@@ -102,26 +47,19 @@ std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, 
 
 std::expected<QByteArray, EncodeError> serialize(const QJsonValue& value)
 {
-    if (auto error = invalidText(value, QString()))
-        return std::unexpected(std::move(*error));
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    // A document holds only an object or an array: write a one-element array and keep its element.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    return JsonText::write(value);
 }
 
 } // namespace detail
 
-QString writeTimestamp(const QDateTime& time)
+std::optional<QString> writeTimestamp(const QDateTime& time)
 {
     if (!time.isValid())
-        return QString();
-    const qint64 msecs = time.toMSecsSinceEpoch();
-    const qint64 secs = msecs / 1000 - (msecs % 1000 < 0 ? 1 : 0);
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODate);
+        return std::nullopt;
+    const std::optional<std::array<char, 20>> text = formatTimestampSecs(time.toMSecsSinceEpoch());
+    if (!text)
+        return std::nullopt;
+    return QString::fromLatin1(text->data(), qsizetype(text->size()));
 }
 
 std::optional<QDateTime> readTimestamp(QStringView text)

@@ -144,6 +144,9 @@ private slots:
     {
         const OrderedStringMap map{pairs({{"plan", "pro"}, {"seats", "5"}})};
         QCOMPARE(parsed(APIJSON::encode(map).value()), parsed(json("{'plan':'pro','seats':'5'}")));
+        // Written as they stand: neither sorted nor merged.
+        const OrderedStringMap repeated{pairs({{"seats", "5"}, {"plan", "pro"}, {"seats", "6"}})};
+        QCOMPARE(APIJSON::encode(repeated).value(), R"({"seats":"5","plan":"pro","seats":"6"})");
         const OrderedStringMap::Pair pair{"plan", "pro"};
         QCOMPARE(parsed(APIJSON::encode(pair).value()), parsed(json("{'key':'plan','value':'pro'}")));
         QVERIFY(APIJSON::decode<OrderedStringMap::Pair>(json("{'key':'plan','value':'pro'}")).value() ==
