@@ -1,6 +1,7 @@
 #include "model/APIJSON.h"
 
 #include "model/JsonText.h"
+#include "model/ListSplit.h"
 #include "model/LongIntegers.h"
 #include "model/TextInterner.h"
 #include "model/Timestamp.h"
@@ -11,38 +12,55 @@ namespace APIJSON {
 
 namespace detail {
 
-std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, void* out)
-{
-    // One parser per thread, reused; a nested decode on the same thread gets a parser of its own so the
-    // outer document stays intact. A parser keeps the buffers of the largest document it read until its
-    // thread ends (pool threads end after being idle for a while).
-    thread_local simdjson::dom::parser shared;
-    thread_local bool busy = false;
-    std::optional<simdjson::dom::parser> nested;
-    simdjson::dom::parser& parser = busy ? nested.emplace() : shared;
-    const bool outer = !busy;
-    busy = true;
+namespace {
 
+// Smaller documents are parsed whole: what the parser holds for them is small.
+constexpr qsizetype splitFrom = 64 * 1024;
+
+std::optional<DecodeError> parseWhole(std::string_view json, ReadInto read, void* out)
+{
+    simdjson::dom::parser parser;
     simdjson::dom::element root;
-    // The parser copies its input with memcpy, which must not get a null pointer even for no bytes.
-    const char* bytes = utf8json.isNull() ? "" : reinterpret_cast<const char*>(utf8json.data());
-    simdjson::error_code code = parser.parse(bytes, std::size_t(utf8json.size())).get(root);
+    simdjson::error_code code = parser.parse(json.data(), json.size()).get(root);
     if (code == simdjson::NUMBER_ERROR) {
-        if (const std::optional<QByteArray> widened = widenLongIntegers(utf8json))
+        if (const std::optional<QByteArray> widened =
+                widenLongIntegers(QByteArrayView(json.data(), qsizetype(json.size()))))
             code = parser.parse(widened->constData(), std::size_t(widened->size())).get(root);
     }
-    std::optional<DecodeError> error;
     if (code != simdjson::SUCCESS)
-        error = DecodeError{
+        return DecodeError{
             QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code))),
             QString()};
-    else {
-        const TextInterner::Scope sharing(std::size_t(utf8json.size()));
-        error = read(root, out);
+    const TextInterner::Scope sharing(json.size());
+    return read(root, out);
+}
+
+} // namespace
+
+std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, void* out)
+{
+    // Parsers live for one document, so nothing stays behind once it is read. The parser copies its input
+    // with memcpy, which must not get a null pointer even for no bytes.
+    const std::string_view json(utf8json.isNull() ? "" : reinterpret_cast<const char*>(utf8json.data()),
+                                std::size_t(utf8json.size()));
+    if (utf8json.size() >= splitFrom) {
+        std::vector<ListSplit::RootList> lists = ListSplit::findRootLists(json);
+        if (!lists.empty()) {
+            ListSplit::Document document(json, std::move(lists));
+            simdjson::dom::element root;
+            if (document.parseSkeleton(root)) {
+                std::optional<DecodeError> error;
+                {
+                    const TextInterner::Scope sharing(json.size());
+                    error = read(root, out);
+                }
+                if (!document.metInvalid() && document.validateRest())
+                    return error;
+            }
+            // Not JSON somewhere (or a skeleton the split cannot stand for): the whole parse says what.
+        }
     }
-    if (outer)
-        busy = false;
-    return error;
+    return parseWhole(json, read, out);
 }
 
 std::expected<QByteArray, EncodeError> serialize(const QJsonValue& value)

@@ -57,6 +57,11 @@ DecodeError nullMember()
     return {QStringLiteral("Required member is null"), QString()};
 }
 
+DecodeError invalidElement()
+{
+    return {QStringLiteral("Invalid JSON"), QString()};
+}
+
 namespace {
 // Puts `head` (a member name or "[i]") in front of the error's path.
 DecodeError prefixed(DecodeError error, QString head)
