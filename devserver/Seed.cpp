@@ -402,6 +402,50 @@ void seedDemo(Store& store)
            {{QStringLiteral("visitor"), {}, QStringLiteral("Is there an offline copy of the docs?"), 0},
             {QStringLiteral("agent"), sara, QStringLiteral("Not yet, but it is on our roadmap."), 120}});
 
+    // open, a visitor on a phone who browsed a long way before writing
+    {
+        QJsonArray journey;
+        const QStringList paths{"/",
+                                "/jackets",
+                                "/jackets/green",
+                                "/sizes",
+                                "/jackets/green",
+                                "/delivery",
+                                "/returns",
+                                "/cart",
+                                "/checkout",
+                                "/checkout/payment",
+                                "/help/restock"};
+        for (int i = 0; i < paths.size(); ++i)
+            journey.append(
+                QJsonObject{{QStringLiteral("url"), QStringLiteral("https://northwind.example") + paths[i]},
+                            {QStringLiteral("at"), isoTime(ago(40 - 3 * i))}});
+        const QJsonObject meta{
+            {QStringLiteral("url"), QStringLiteral("https://northwind.example/help/restock")},
+            {QStringLiteral("userAgent"),
+             QStringLiteral("Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 "
+                            "(KHTML, like Gecko) FxiOS/125.0 Mobile/15E148 Safari/605.1.15")},
+            {QStringLiteral("ip"), QStringLiteral("198.51.100.61")},
+            {QStringLiteral("geo"),
+             QJsonObject{{QStringLiteral("city"), QStringLiteral("Porto")},
+                         {QStringLiteral("country"), QStringLiteral("Portugal")},
+                         {QStringLiteral("countryCode"), QStringLiteral("pt")},
+                         {QStringLiteral("timezone"), QStringLiteral("Europe/Lisbon")}}},
+            {QStringLiteral("language"), QStringLiteral("pt-PT")},
+            {QStringLiteral("screen"), QStringLiteral("390x844")},
+            {QStringLiteral("pages"), journey},
+            {QStringLiteral("data"),
+             QJsonObject{{QStringLiteral("account"), QStringLiteral("https://crm.northwind.example/c/7731")},
+                         {QStringLiteral("tier"), QStringLiteral("Gold")}}}};
+        store.putConversation(
+            conversation(QStringLiteral("demo-c9"), shop,
+                         visitor(QStringLiteral("Rui Costa"), QStringLiteral("rui@customer.test"), meta),
+                         QStringLiteral("open"), ago(5)));
+        thread(
+            store, QStringLiteral("demo-c9"), ago(5),
+            {{QStringLiteral("visitor"), {}, QStringLiteral("When will the green jacket be back in M?"), 0}});
+    }
+
     store.putCanned(canned(QStringLiteral("demo-k1"), {}, QStringLiteral("hi"),
                            QStringLiteral("Hi there! Thanks for getting in touch."), ago(60 * 24 * 40)));
     store.putCanned(canned(QStringLiteral("demo-k2"), {}, QStringLiteral("bye"),

@@ -1,6 +1,6 @@
 #include "session/Session.h"
 
-#include "app/PushManager.h"
+#include "push/PushManager.h"
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
 #include "session/SessionTimer.h"

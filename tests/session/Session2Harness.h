@@ -4,7 +4,7 @@
 // moves, and fake push platform pieces.
 
 #include "StoreFixture.h"
-#include "app/PushManager.h"
+#include "push/PushManager.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
 

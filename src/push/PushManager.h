@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/NotificationCenter.h"
-#include "app/RemoteNotificationRegistrar.h"
+#include "push/NotificationCenter.h"
+#include "push/RemoteNotificationRegistrar.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,6 @@
-#include "app/PushManager.h"
+#include "push/PushManager.h"
+
+#include "push/ConversationId.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -55,6 +57,8 @@ void PushManager::handleTap(const QVariantMap& userInfo)
 {
     const auto it = userInfo.constFind(QStringLiteral("conversationId"));
     if (it == userInfo.constEnd() || it->typeId() != QMetaType::QString)
+        return;
+    if (!isPlausibleConversationId(it->toString()))
         return;
     if (onOpenConversation)
         onOpenConversation(it->toString());

@@ -1,4 +1,4 @@
-#include "app/PushManager.h"
+#include "push/PushManager.h"
 
 #include <QTest>
 #include <QThread>
@@ -118,7 +118,15 @@ void TestPushManager::tapOpensOnlyATextConversationId_data()
     QTest::addColumn<QStringList>("opened");
     QTest::newRow("text id") << QVariantMap{{"conversationId", "c-1"}, {"aps", QVariantMap{}}}
                              << QStringList{"c-1"};
-    QTest::newRow("empty text") << QVariantMap{{"conversationId", ""}} << QStringList{""};
+    QTest::newRow("empty text") << QVariantMap{{"conversationId", ""}} << QStringList{};
+    QTest::newRow("slash") << QVariantMap{{"conversationId", "c/../1"}} << QStringList{};
+    QTest::newRow("control character") << QVariantMap{{"conversationId", "c-1\n"}} << QStringList{};
+    QTest::newRow("128 characters") << QVariantMap{{"conversationId", QString(128, u'x')}}
+                                    << QStringList{QString(128, u'x')};
+    QTest::newRow("129 characters") << QVariantMap{{"conversationId", QString(129, u'x')}} << QStringList{};
+    QTest::newRow("128 astral characters")
+        << QVariantMap{{"conversationId", QString::fromUcs4(std::u32string(128, U'\U0001F600').c_str())}}
+        << QStringList{QString::fromUcs4(std::u32string(128, U'\U0001F600').c_str())};
     QTest::newRow("number") << QVariantMap{{"conversationId", 42}} << QStringList{};
     QTest::newRow("bytes") << QVariantMap{{"conversationId", QByteArray("c-1")}} << QStringList{};
     QTest::newRow("missing") << QVariantMap{{"conversation", "c-1"}} << QStringList{};

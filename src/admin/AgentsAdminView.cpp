@@ -1,0 +1,41 @@
+#include "admin/AgentsAdminView.h"
+
+#include "admin/AgentFormSheet.h"
+#include "admin/AgentRowDelegate.h"
+
+#include <QListView>
+
+namespace {
+
+QString describe(const Agent& agent)
+{
+    return agent.name + u'\n' + agent.email;
+}
+
+} // namespace
+
+AgentsAdminView::AgentsAdminView(Session* session, QWidget* parent)
+    : AdminListScreen(session, tr("Agents"), tr("New agent"), parent), m_model(&describe)
+{
+    listView()->setModel(&m_model);
+    listView()->setItemDelegate(new AgentRowDelegate(&m_model, this));
+    connect(listView(), &QListView::clicked, this, [this](const QModelIndex& index) {
+        present(new AgentFormSheet(this->session(), AgentFormSheet::Mode::edit(m_model.at(index.row())),
+                                   reloadAction(), this));
+    });
+}
+
+QCoro::Task<> AgentsAdminView::reload()
+{
+    return load(this, &APIClient::adminAgents, &AgentsAdminView::showReply);
+}
+
+void AgentsAdminView::showReply(const AgentsResponse& reply)
+{
+    m_model.replace(reply.agents);
+}
+
+void AgentsAdminView::showCreateSheet()
+{
+    present(new AgentFormSheet(session(), AgentFormSheet::Mode::create(), reloadAction(), this));
+}

@@ -1,0 +1,121 @@
+#include "admin/CannedAdminView.h"
+
+#include "admin/CannedRowDelegate.h"
+#include "admin/CreateCannedSheet.h"
+#include "app/ContentUnavailableView.h"
+
+#include <QAction>
+#include <QListView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString describe(const CannedResponse& canned)
+{
+    return u'/' + canned.shortcut + u'\n' + canned.body;
+}
+
+} // namespace
+
+CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
+    : AdminListScreen(session, tr("Canned Responses"), tr("New canned response"), parent), m_model(&describe),
+      m_placeholder(
+          new ContentUnavailableView(QStringLiteral("text.badge.plus"), tr("No Canned Responses"), {})),
+      m_delete(new QAction(tr("Delete"), this))
+{
+    QListView* list = listView();
+    list->setModel(&m_model);
+    list->setItemDelegate(new CannedRowDelegate(&m_model, session, this));
+    // Rows take no click of their own; selecting is what the delete gesture acts on.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_delete->setShortcut(QKeySequence::Delete);
+    m_delete->setShortcutContext(Qt::WidgetShortcut);
+    list->addAction(m_delete);
+    connect(m_delete, &QAction::triggered, this, &CannedAdminView::deleteSelected);
+    connect(list, &QListView::customContextMenuRequested, this, &CannedAdminView::showContextMenu);
+
+    auto* overlay = new QVBoxLayout(list->viewport());
+    overlay->addWidget(m_placeholder);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &CannedAdminView::updatePlaceholder);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CannedAdminView::updatePlaceholder);
+    updatePlaceholder();
+}
+
+QCoro::Task<> CannedAdminView::reload()
+{
+    return load(this, &APIClient::adminCanned, &CannedAdminView::showReply);
+}
+
+void CannedAdminView::showReply(const CannedResponsesResponse& reply)
+{
+    m_model.replace(reply.canned);
+}
+
+void CannedAdminView::showCreateSheet()
+{
+    present(new CreateCannedSheet(session(), reloadAction(), this));
+}
+
+void CannedAdminView::updatePlaceholder()
+{
+    m_placeholder->setVisible(m_model.rowCount() == 0);
+}
+
+void CannedAdminView::showContextMenu(const QPoint& position)
+{
+    QListView* list = listView();
+    const QModelIndex index = list->indexAt(position);
+    if (!index.isValid())
+        return;
+    if (!list->selectionModel()->isSelected(index))
+        list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_delete);
+    menu->popup(list->viewport()->mapToGlobal(position));
+}
+
+void CannedAdminView::deleteSelected()
+{
+    QList<int> positions;
+    for (const QModelIndex& index : listView()->selectionModel()->selectedRows())
+        positions.append(index.row());
+    deleteRows(positions);
+}
+
+void CannedAdminView::deleteRows(QList<int> positions)
+{
+    if (positions.isEmpty())
+        return;
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    QList<QString> ids;
+    for (int row : positions)
+        ids.append(m_model.at(row).id);
+    m_model.removePositions(positions);
+    deleteInOrder(session(), ids, reloadAction());
+}
+
+// One delete at a time; a failure is reported and the rest still go out. The closing reload
+// brings back whatever the server kept.
+QCoro::Task<> CannedAdminView::deleteInOrder(QPointer<Session> session, QList<QString> ids,
+                                             AdminSheet::OnDone reload)
+{
+    for (const QString& id : ids) {
+        if (!session)
+            co_return;
+        const APIClient api = session->api();
+        APITask<void> deleting = api.adminDeleteCanned(id);
+        const APIResult<void> done = co_await deleting;
+        if (session && !done)
+            session->showBanner(done.error().description());
+    }
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "admin/AdminListScreen.h"
+#include "admin/RecordListModel.h"
+#include "model/CannedResponse.h"
+
+class ContentUnavailableView;
+class QAction;
+
+// "Canned Responses": every saved reply with its product; the plus item opens the create sheet.
+// Selected rows are deleted with the Delete key or the context menu's "Delete": they leave the
+// list at once, their deletes go out one after another in on-screen order, and a reload follows.
+class CannedAdminView : public AdminListScreen {
+    Q_OBJECT
+public:
+    explicit CannedAdminView(Session* session, QWidget* parent = nullptr);
+
+    const RecordListModel<CannedResponse>& model() const { return m_model; }
+    QAction* deleteAction() const { return m_delete; }
+    QCoro::Task<> reload() override;
+
+protected:
+    void showCreateSheet() override;
+
+private:
+    void showReply(const CannedResponsesResponse& reply);
+    void deleteSelected();
+    void deleteRows(QList<int> positions);
+    void showContextMenu(const QPoint& position);
+    void updatePlaceholder();
+    static QCoro::Task<> deleteInOrder(QPointer<Session> session, QList<QString> ids,
+                                       AdminSheet::OnDone reload);
+
+    RecordListModel<CannedResponse> m_model;
+    ContentUnavailableView* m_placeholder;
+    QAction* m_delete;
+};

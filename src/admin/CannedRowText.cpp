@@ -1,0 +1,19 @@
+#include "admin/CannedRowText.h"
+
+#include "session/Session.h"
+
+#include <QCoreApplication>
+
+QString CannedRowText::shortcut(const CannedResponse& canned)
+{
+    return u'/' + canned.shortcut;
+}
+
+QString CannedRowText::productLabel(const CannedResponse& canned, const Session& session)
+{
+    if (canned.productId) {
+        if (const std::optional<Product> product = session.product(*canned.productId))
+            return product->name;
+    }
+    return QCoreApplication::translate("CannedAdminView", "All products");
+}

@@ -1,0 +1,70 @@
+#include "admin/RowStyle.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+// Sizes are given against a 13-point body text and scaled to the desktop's own body size.
+constexpr qreal bodyPoints = 13;
+constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
+QColor textWithOpacity(const QPalette& palette, float opacity)
+{
+    QColor colour = palette.color(QPalette::Text);
+    colour.setAlphaF(opacity);
+    return colour;
+}
+
+} // namespace
+
+QFont RowStyle::font(const QFont& base, qreal points, QFont::Weight weight, bool monospaced)
+{
+    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
+    font.setPointSizeF(base.pointSizeF() * points / bodyPoints);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor RowStyle::secondary(const QPalette& palette)
+{
+    return textWithOpacity(palette, 0.55f);
+}
+
+QColor RowStyle::tertiary(const QPalette& palette)
+{
+    return textWithOpacity(palette, 0.35f);
+}
+
+void RowStyle::paintBackground(QPainter* painter, const QStyleOptionViewItem& option, bool clickable)
+{
+    if (option.state & QStyle::State_Selected) {
+        QColor fill = option.palette.color(QPalette::Highlight);
+        fill.setAlphaF(0.25f);
+        painter->fillRect(option.rect, fill);
+        return;
+    }
+    if (clickable && (option.state & QStyle::State_MouseOver))
+        painter->fillRect(option.rect, textWithOpacity(option.palette, 0.06f));
+}
+
+int RowStyle::wrappedHeight(const QFont& font, int width, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    if (text.isEmpty())
+        return metrics.height();
+    return metrics.boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), wrapFlags, text).height();
+}
+
+void RowStyle::drawWrapped(QPainter* painter, const QRect& rect, const QFont& font, const QColor& colour,
+                           const QString& text)
+{
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(colour);
+    painter->drawText(rect, wrapFlags, text);
+    painter->restore();
+}
