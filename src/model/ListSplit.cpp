@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <iterator>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace {
-
-constexpr std::size_t npos = std::string_view::npos;
 
 thread_local ListSplit::Document* current = nullptr;
 
@@ -22,100 +22,165 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Finds boundaries only; whether what lies between them is JSON is for the parser to say.
-struct Scanner {
-    const char* p;
-    std::size_t size;
+// Masks of one 64-byte block: bit i stands for byte i.
+struct Block {
+    std::uint64_t quote = 0;
+    std::uint64_t backslash = 0;
+    std::uint64_t open = 0;  // '{' or '['
+    std::uint64_t close = 0; // '}' or ']'
+    std::uint64_t comma = 0;
+};
 
+Block classify(const char* bytes)
+{
+    Block block;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i caseBit = _mm_set1_epi8(0x20); // '[' | 0x20 is '{', ']' | 0x20 is '}'
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    for (int part = 0; part < 4; ++part) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const __m128i folded = _mm_or_si128(chunk, caseBit);
+        const auto bits = [part](__m128i equal) {
+            return std::uint64_t(unsigned(_mm_movemask_epi8(equal))) << (16 * part);
+        };
+        block.quote |= bits(_mm_cmpeq_epi8(chunk, quote));
+        block.backslash |= bits(_mm_cmpeq_epi8(chunk, backslash));
+        block.comma |= bits(_mm_cmpeq_epi8(chunk, comma));
+        block.open |= bits(_mm_cmpeq_epi8(folded, open));
+        block.close |= bits(_mm_cmpeq_epi8(folded, close));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const char c = bytes[i];
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        block.quote |= c == '"' ? bit : 0;
+        block.backslash |= c == '\\' ? bit : 0;
+        block.comma |= c == ',' ? bit : 0;
+        block.open |= c == '{' || c == '[' ? bit : 0;
+        block.close |= c == '}' || c == ']' ? bit : 0;
+    }
+#endif
+    return block;
+}
+
+// Bit i set when an odd number of bits at or below i are set in x.
+std::uint64_t prefixXor(std::uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// Finds boundaries only; whether what lies between them is JSON is for the parser to say. The brackets and
+// commas outside texts are found 64 bytes at a time: quotes that a backslash escapes are dropped, and the
+// remaining ones switch in and out of a text.
+class Scanner {
+public:
+    explicit Scanner(std::string_view json) : m_json(json) {}
+
+    std::optional<std::vector<ListSplit::RootList>> rootLists()
+    {
+        std::size_t at = skipSpace(0);
+        if (at >= m_json.size() || m_json[at] != '{')
+            return std::nullopt;
+        std::vector<ListSplit::RootList> lists;
+        std::size_t depth = 0;
+        ListSplit::RootList* list = nullptr; // the root list being read
+        std::size_t elementBegin = 0;
+        bool escapedCarry = false;
+        std::uint64_t inTextCarry = 0;
+        char tail[64];
+        for (std::size_t base = 0; base < m_json.size(); base += 64) {
+            const char* bytes = m_json.data() + base;
+            if (m_json.size() - base < 64) {
+                std::fill(std::begin(tail), std::end(tail), ' ');
+                std::copy(bytes, m_json.data() + m_json.size(), tail);
+                bytes = tail;
+            }
+            const Block block = classify(bytes);
+            std::uint64_t escaped = 0;
+            if (block.backslash || escapedCarry)
+                escaped = escapes(bytes, escapedCarry);
+            const std::uint64_t inText = prefixXor(block.quote & ~escaped) ^ inTextCarry;
+            inTextCarry = std::uint64_t(0) - (inText >> 63);
+            std::uint64_t structural = (block.open | block.close | block.comma) & ~inText & ~escaped;
+            while (structural) {
+                const std::size_t offset = std::size_t(std::countr_zero(structural));
+                structural &= structural - 1;
+                const std::size_t position = base + offset;
+                const std::uint64_t bit = std::uint64_t(1) << offset;
+                if (block.open & bit) {
+                    if (depth == 1 && m_json[position] == '[') {
+                        list = &lists.emplace_back();
+                        list->open = position;
+                        elementBegin = position + 1;
+                    }
+                    ++depth;
+                } else if (block.close & bit) {
+                    if (depth == 0)
+                        return std::nullopt;
+                    --depth;
+                    if (list && depth == 1) {
+                        endElement(*list, elementBegin, position);
+                        list->close = position;
+                        if (list->elements.size() == 1 &&
+                            list->elements.front().first == list->elements.front().second)
+                            lists.pop_back(); // an empty list stays in the skeleton
+                        list = nullptr;
+                    }
+                    if (depth == 0)
+                        return lists.empty() ? std::nullopt : std::optional(std::move(lists));
+                } else if (list && depth == 2) {
+                    endElement(*list, elementBegin, position);
+                    elementBegin = position + 1;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
     std::size_t skipSpace(std::size_t at) const
     {
-        while (at < size && isSpace(p[at]))
+        while (at < m_json.size() && isSpace(m_json[at]))
             ++at;
         return at;
     }
 
-    std::size_t quoteOrBackslash(std::size_t at) const
+    void endElement(ListSplit::RootList& list, std::size_t begin, std::size_t end) const
     {
-#ifdef __SSE2__
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        for (; at + 16 <= size; at += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            const unsigned mask = unsigned(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash))));
-            if (mask)
-                return at + std::size_t(std::countr_zero(mask));
-        }
-#endif
-        while (at < size && p[at] != '"' && p[at] != '\\')
-            ++at;
-        return at;
+        begin = skipSpace(begin);
+        while (end > begin && isSpace(m_json[end - 1]))
+            --end;
+        list.elements.emplace_back(begin, end);
     }
 
-    // From the opening quote to just after the closing one; npos when the text does not end.
-    std::size_t endOfString(std::size_t at) const
+    // The bytes a backslash escapes, the backslash itself not counted; carry says the block begins escaped.
+    static std::uint64_t escapes(const char* bytes, bool& carry)
     {
-        ++at;
-        for (;;) {
-            at = quoteOrBackslash(at);
-            if (at >= size)
-                return npos;
-            if (p[at] == '"')
-                return at + 1;
-            at += 2;
+        std::uint64_t escaped = 0;
+        bool escaping = carry;
+        for (int i = 0; i < 64; ++i) {
+            if (escaping) {
+                escaped |= std::uint64_t(1) << i;
+                escaping = false;
+            } else if (bytes[i] == '\\') {
+                escaping = true;
+            }
         }
+        carry = escaping;
+        return escaped;
     }
 
-    // The ',', '}' or ']' that ends the value starting at `at`, outside any nesting; npos at the end.
-    std::size_t endOfValue(std::size_t at) const
-    {
-        std::size_t depth = 0;
-        while (at < size) {
-            const char c = p[at];
-            if (c == '"') {
-                at = endOfString(at);
-                if (at == npos)
-                    return npos;
-                continue;
-            }
-            if (c == '{' || c == '[') {
-                ++depth;
-            } else if (c == '}' || c == ']') {
-                if (depth == 0)
-                    return at;
-                --depth;
-            } else if (c == ',' && depth == 0) {
-                return at;
-            }
-            ++at;
-        }
-        return npos;
-    }
-
-    // The list whose '[' is at `at`; false when the scan meets something that is not JSON.
-    bool list(std::size_t at, ListSplit::RootList& list) const
-    {
-        list.open = at;
-        at = skipSpace(at + 1);
-        if (at < size && p[at] == ']') {
-            list.close = at;
-            return true;
-        }
-        for (;;) {
-            const std::size_t end = endOfValue(at);
-            if (end == npos || p[end] == '}')
-                return false;
-            std::size_t trimmed = end;
-            while (trimmed > at && isSpace(p[trimmed - 1]))
-                --trimmed;
-            list.elements.emplace_back(at, trimmed);
-            if (p[end] == ']') {
-                list.close = end;
-                return true;
-            }
-            at = skipSpace(end + 1);
-        }
-    }
+    std::string_view m_json;
 };
 
 } // namespace
@@ -124,45 +189,7 @@ namespace ListSplit {
 
 std::vector<RootList> findRootLists(std::string_view json)
 {
-    const Scanner scan{json.data(), json.size()};
-    std::vector<RootList> lists;
-    std::size_t at = scan.skipSpace(0);
-    if (at >= scan.size || scan.p[at] != '{')
-        return {};
-    at = scan.skipSpace(at + 1);
-    if (at < scan.size && scan.p[at] == '}')
-        return {};
-    for (;;) {
-        if (at >= scan.size || scan.p[at] != '"')
-            return {};
-        at = scan.endOfString(at);
-        if (at == npos)
-            return {};
-        at = scan.skipSpace(at);
-        if (at >= scan.size || scan.p[at] != ':')
-            return {};
-        at = scan.skipSpace(at + 1);
-        if (at < scan.size && scan.p[at] == '[') {
-            RootList list;
-            if (!scan.list(at, list))
-                return {};
-            at = list.close + 1;
-            if (!list.elements.empty())
-                lists.push_back(std::move(list));
-        } else {
-            at = scan.endOfValue(at);
-            if (at == npos)
-                return {};
-        }
-        at = scan.skipSpace(at);
-        if (at >= scan.size)
-            return {};
-        if (scan.p[at] == '}')
-            return lists;
-        if (scan.p[at] != ',')
-            return {};
-        at = scan.skipSpace(at + 1);
-    }
+    return Scanner(json).rootLists().value_or(std::vector<RootList>());
 }
 
 Document::Document(std::string_view json, std::vector<RootList> lists)
