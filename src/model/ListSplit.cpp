@@ -250,7 +250,10 @@ std::optional<simdjson::dom::element> Document::parseElement(const RootList& lis
     const auto [begin, end] = list.elements[index];
     const std::string_view text = m_json.substr(begin, end - begin);
     simdjson::dom::element element;
-    simdjson::error_code code = m_elementParser.parse(text.data(), text.size()).get(element);
+    // The parser reads up to SIMDJSON_PADDING bytes past the end (what they hold does not matter); when the
+    // rest of the document provides them, it need not copy the element first.
+    const bool padded = m_json.size() - end >= simdjson::SIMDJSON_PADDING;
+    simdjson::error_code code = m_elementParser.parse(text.data(), text.size(), !padded).get(element);
     if (code == simdjson::NUMBER_ERROR) {
         if (const std::optional<QByteArray> widened =
                 widenLongIntegers(QByteArrayView(text.data(), qsizetype(text.size()))))
