@@ -76,6 +76,9 @@ template <ModelEnum E> struct JsonReader<E> {
     }
 };
 
+// Arrays are read through the two list readers below and nowhere else: in a large reply, a list under the
+// root object stands in the parsed skeleton as a placeholder whose elements ListSplit parses one at a time.
+
 // The strict list: an array whose every element must read.
 template <class T> struct JsonReader<QList<T>> {
     static Decoded<QList<T>> read(const simdjson::dom::element& value)

@@ -22,6 +22,8 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+constexpr std::size_t minElementSize = 64;
+
 // Masks of one 64-byte block: bit i stands for byte i.
 struct Block {
     std::uint64_t quote = 0;
@@ -129,7 +131,8 @@ public:
                         return std::nullopt;
                     --depth;
                     if (list && depth == 1) {
-                        endElement(*list, elementBegin, position);
+                        if (!endElement(*list, elementBegin, position))
+                            return std::nullopt;
                         list->close = position;
                         if (list->elements.size() == 1 &&
                             list->elements.front().first == list->elements.front().second)
@@ -139,7 +142,8 @@ public:
                     if (depth == 0)
                         return lists.empty() ? std::nullopt : std::optional(std::move(lists));
                 } else if (list && depth == 2) {
-                    endElement(*list, elementBegin, position);
+                    if (!endElement(*list, elementBegin, position))
+                        return std::nullopt;
                     elementBegin = position + 1;
                 }
             }
@@ -155,12 +159,17 @@ private:
         return at;
     }
 
-    void endElement(ListSplit::RootList& list, std::size_t begin, std::size_t end) const
+    // False once elements average under minElementSize bytes: parsing each on its own would cost more than
+    // the whole document's parse saves.
+    bool endElement(ListSplit::RootList& list, std::size_t begin, std::size_t end)
     {
+        if (++m_elementCount * minElementSize > m_json.size())
+            return false;
         begin = skipSpace(begin);
         while (end > begin && isSpace(m_json[end - 1]))
             --end;
         list.elements.emplace_back(begin, end);
+        return true;
     }
 
     // The bytes a backslash escapes, the backslash itself not counted; carry says the block begins escaped.
@@ -181,6 +190,7 @@ private:
     }
 
     std::string_view m_json;
+    std::size_t m_elementCount = 0;
 };
 
 } // namespace
