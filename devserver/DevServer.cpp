@@ -358,6 +358,11 @@ QList<QByteArray> DevServer::receivedFrames() const
     return d->hub->frames();
 }
 
+QList<QPair<int, QString>> DevServer::socketCloses() const
+{
+    return d->hub->closes();
+}
+
 void DevServer::clearReceivedFrames()
 {
     d->hub->clearFrames();

@@ -42,8 +42,8 @@ struct ScriptedReply {
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     DevHeaders headers;                          // extra response headers
     int delayMs = 0;                             // answer (or hang up) after this long
-    // Close the connection instead of answering. Qt's HTTP client resends a request whose
-    // connection closed before any answer once, so give a hang-up more than one use.
+    // Close the connection instead of answering. A plain Qt client resends a request whose
+    // connection closed before any answer once; a hang-up of one use shows whether it did.
     bool hangUp = false;
     int times = -1; // requests it answers before it is spent; -1: until cleared
 };
@@ -150,6 +150,9 @@ public:
     int socketConnectionsTotal() const;       // upgrades accepted since start
     QList<QByteArray> receivedFrames() const; // texts (and binary payloads) clients sent, in order
     void clearReceivedFrames();
+    // The close code and reason of each socket that has gone, in order; a connection lost without
+    // a close frame gives 1006 and no reason.
+    QList<QPair<int, QString>> socketCloses() const;
     // Pings are answered by the socket layer itself. While stalled, the server reads nothing
     // from its sockets: pings go unanswered and client frames wait; releasing the stall reads
     // what queued up (so the pong arrives late).

@@ -48,6 +48,7 @@ void SocketHub::forget(QWebSocket* socket)
     if (it == m_sockets.end())
         return;
     const QString agentId = it->agentId;
+    m_closes.append({int(socket->closeCode()), socket->closeReason()});
     m_sockets.erase(it);
     socket->deleteLater();
     emit disconnected(agentId);

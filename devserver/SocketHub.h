@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 
 #include <memory>
@@ -33,6 +34,7 @@ public:
     int acceptedTotal() const { return m_acceptedTotal; }
     QList<QByteArray> frames() const { return m_frames; }
     void clearFrames() { m_frames.clear(); }
+    QList<QPair<int, QString>> closes() const { return m_closes; }
 
 signals:
     void connected(const QString& agentId);
@@ -51,6 +53,7 @@ private:
     QList<Entry> m_sockets;
     QHash<quint16, QPointer<QTcpSocket>> m_expected; // by client port
     QList<QByteArray> m_frames;
+    QList<QPair<int, QString>> m_closes;
     int m_acceptedTotal = 0;
     bool m_stalled = false;
 };

@@ -19,6 +19,9 @@
 
 class QNetworkAccessManager;
 
+// False for a token that cannot be sent as it is: one with a carriage return, line feed or NUL.
+bool isUsableToken(QStringView token);
+
 template <class T> using APIResult = std::expected<T, APIError>;
 template <class T> using APITask = QCoro::Task<APIResult<T>>;
 

@@ -3,9 +3,27 @@
 #include <QStringDecoder>
 #include <QWebSocket>
 
+#include "server/APIClient.h"
 #include "server/SocketClientFrames.h"
+#include "server/SocketKeepAlive.h"
 
-SocketClient::SocketClient(SocketTimings timings, QObject* parent) : QObject(parent), m_timings(timings) {}
+#include <QNetworkInformation>
+
+SocketClient::SocketClient(SocketTimings timings, QObject* parent) : QObject(parent), m_timings(timings)
+{
+    // After a network change the connection may be dead without a word: count it as a failed
+    // receive, which reconnects.
+    if (QNetworkInformation::instance() ||
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                         [this] { networkChanged(); });
+}
+
+void SocketClient::networkChanged()
+{
+    if (m_receiveTask)
+        receiveFailed(m_task, *m_receiveTask);
+}
 
 SocketClient::~SocketClient()
 {
@@ -13,11 +31,14 @@ SocketClient::~SocketClient()
     cancelLoops();
     if (m_reconnectTask)
         m_reconnectTask->cancel();
+    // Left to itself, a QWebSocket going away sends a close frame with a reason of its own.
+    if (m_task && m_task->state() == QAbstractSocket::ConnectedState)
+        m_task->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
 std::optional<QUrl> SocketClient::socketURL(const QUrl& baseURL, const QString& token)
 {
-    if (!baseURL.isValid())
+    if (!baseURL.isValid() || !isUsableToken(token))
         return std::nullopt;
     QUrl url = baseURL;
     url.setScheme(baseURL.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
@@ -66,14 +87,25 @@ void SocketClient::open()
     retireCurrent();
 
     auto* connection = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A message is handled whole on this thread: one far beyond any real event closes the
+    // connection rather than being buffered.
+    connection->setMaxAllowedIncomingFrameSize(maxMessageSize);
+    connection->setMaxAllowedIncomingMessageSize(maxMessageSize);
     m_task = connection;
+    m_currentAlive = false;
     enter(State::Connecting);
     startReceiving(connection);
     startPinging(connection);
 
     // The pong to this first ping is the connection's first sign of life.
     QObject::connect(
-        connection, &QWebSocket::connected, connection, [connection] { connection->ping(); },
+        connection, &QWebSocket::connected, connection,
+        [connection] {
+            // The transport fails a receive on a dead peer only with keep-alive on.
+            if (auto* transport = connection->findChild<QAbstractSocket*>())
+                SocketKeepAlive::enable(transport->socketDescriptor());
+            connection->ping();
+        },
         Qt::SingleShotConnection);
     QObject::connect(
         connection, &QWebSocket::pong, this,
@@ -107,8 +139,7 @@ void SocketClient::received(const QPointer<QWebSocket>& connection, const Cancel
         return;
     }
     QPointer<SocketClient> self(this);
-    m_attempt = 0;
-    enter(State::Connected);
+    alive();
     if (!self)
         return;
     // A frame that is no event still counted as a sign of life; it is skipped without a report.
@@ -130,8 +161,18 @@ void SocketClient::firstPong(const QPointer<QWebSocket>& connection)
 {
     if (!isCurrent(connection))
         return;
+    alive();
+}
+
+void SocketClient::alive()
+{
+    QPointer<SocketClient> self(this);
+    const bool replaced = !m_currentAlive && m_reportedUp;
+    m_currentAlive = true;
     m_attempt = 0;
     enter(State::Connected);
+    if (self && replaced && onConnectionReplaced)
+        onConnectionReplaced();
 }
 
 void SocketClient::startPinging(QWebSocket* connection)
@@ -253,11 +294,13 @@ void SocketClient::enter(State next)
     m_state = next;
     switch (next) {
     case State::Connected:
+        m_reportedUp = true;
         if (onConnectionChange)
             onConnectionChange(true);
         break;
     case State::Waiting:
     case State::Closed:
+        m_reportedUp = false;
         if (onConnectionChange)
             onConnectionChange(false);
         break;

@@ -34,6 +34,10 @@ public:
         Closed,     // disconnected until the next connect
     };
 
+    // The largest frame and message taken in; a larger one closes the connection, which then
+    // reconnects like any other failure.
+    static constexpr quint64 maxMessageSize = 16 * 1024 * 1024;
+
     explicit SocketClient(SocketTimings timings = {}, QObject* parent = nullptr);
     ~SocketClient() override;
 
@@ -56,6 +60,9 @@ public:
 
     std::function<void(const SocketEvent&)> onEvent;
     std::function<void(bool)> onConnectionChange;
+    // A new connection showed its first sign of life while its predecessor was still reported
+    // alive, so no report changed; the server knows nothing yet of what was said on the old one.
+    std::function<void()> onConnectionReplaced;
     // Sees the text of every outgoing frame just before it is handed to the connection.
     std::function<void(const QString&)> onSend;
 
@@ -70,7 +77,10 @@ private:
     void received(const QPointer<QWebSocket>& connection, const CancellationToken& loop,
                   const QByteArray& bytes);
     void receiveFailed(const QPointer<QWebSocket>& connection, const CancellationToken& loop);
+    void networkChanged();
     void firstPong(const QPointer<QWebSocket>& connection);
+    // Reports a sign of life of the current connection, and that it opened when it is its first.
+    void alive();
     bool isCurrent(const QPointer<QWebSocket>& connection) const;
     void cancelLoops();
     void retireCurrent();
@@ -91,4 +101,6 @@ private:
     std::optional<CancellationToken> m_pingTask;
     std::optional<CancellationToken> m_reconnectTask;
     State m_state = State::Idle;
+    bool m_currentAlive = false; // the current connection has shown a sign of life
+    bool m_reportedUp = false;   // the last report to onConnectionChange was true
 };

@@ -57,9 +57,7 @@ void Session::setShowSnoozed(bool show)
 
 void Session::setSearchText(QString text)
 {
-    const QString before = m_searchText;
-    write(m_searchText, std::move(text), &Session::searchTextChanged);
-    if (m_searchText != before)
+    if (write(m_searchText, std::move(text), &Session::searchTextChanged))
         scheduleSearch();
 }
 

@@ -3,6 +3,7 @@
 #include "model/Agent.h"
 #include "model/CannedResponse.h"
 #include "model/Conversation.h"
+#include "model/Equality.h"
 #include "model/Message.h"
 #include "model/Product.h"
 #include "model/SearchResult.h"
@@ -259,7 +260,8 @@ private:
     // A whole-value write: stored always, signalled only when it differs. Returns whether it did.
     template <class T> bool write(T& field, std::type_identity_t<T> value, Signal changed)
     {
-        const bool same = field == value;
+        // Texts compare as the records compare them: one text in two Unicode forms is no change.
+        const bool same = ModelEquality::equal(field, value);
         field = std::move(value);
         if (!same)
             emit(this->*changed)();

@@ -6,15 +6,22 @@
 namespace {
 
 // Cancels the conversation's pending timer and starts its successor, so a replaced timer never
-// removes a newer mark.
-void restartTimer(QHash<QString, CancellationToken>& tasks, Session* session, const QString& conversationId,
-                  std::chrono::milliseconds delay, std::function<void(Session&)> step)
+// removes a newer mark. A timer that fires forgets itself.
+void restartTimer(QHash<QString, CancellationToken> Session::*tasks, Session* session,
+                  const QString& conversationId, std::chrono::milliseconds delay,
+                  std::function<void(Session&)> step)
 {
-    if (const auto it = tasks.constFind(conversationId); it != tasks.constEnd())
+    if (const auto it = (session->*tasks).constFind(conversationId); it != (session->*tasks).constEnd())
         it->cancel();
     const CancellationToken task;
-    tasks.insert(conversationId, task);
-    startSessionTimer(session, delay, task, std::move(step));
+    (session->*tasks).insert(conversationId, task);
+    startSessionTimer(session, delay, task,
+                      [tasks, conversationId, signal = task.signal(), step = std::move(step)](Session& s) {
+                          if (const auto it = (s.*tasks).constFind(conversationId);
+                              it != (s.*tasks).constEnd() && it->signal() == signal)
+                              (s.*tasks).erase(it);
+                          step(s);
+                      });
 }
 
 void cancelTimer(const QHash<QString, CancellationToken>& tasks, const QString& conversationId)
@@ -49,12 +56,13 @@ void Session::markTyping(const QString& conversationId)
     editPresence(
         conversationId, m_typingConversations, [&](auto& ids) { ids.insert(conversationId); },
         &Session::typingConversationsChanged);
-    restartTimer(
-        m_typingClearTasks, this, conversationId, m_timings.typingClear, [conversationId](Session& s) {
-            s.editPresence(
-                conversationId, s.m_typingConversations, [&](auto& ids) { ids.remove(conversationId); },
-                &Session::typingConversationsChanged);
-        });
+    restartTimer(&Session::m_typingClearTasks, this, conversationId, m_timings.typingClear,
+                 [conversationId](Session& s) {
+                     s.editPresence(
+                         conversationId, s.m_typingConversations,
+                         [&](auto& ids) { ids.remove(conversationId); },
+                         &Session::typingConversationsChanged);
+                 });
 }
 
 void Session::markPreview(const QString& conversationId, const QString& preview)
@@ -62,12 +70,13 @@ void Session::markPreview(const QString& conversationId, const QString& preview)
     editPresence(
         conversationId, m_typingPreviews, [&](auto& previews) { previews.insert(conversationId, preview); },
         &Session::typingPreviewsChanged);
-    restartTimer(
-        m_previewClearTasks, this, conversationId, m_timings.previewClear, [conversationId](Session& s) {
-            s.editPresence(
-                conversationId, s.m_typingPreviews, [&](auto& previews) { previews.remove(conversationId); },
-                &Session::typingPreviewsChanged);
-        });
+    restartTimer(&Session::m_previewClearTasks, this, conversationId, m_timings.previewClear,
+                 [conversationId](Session& s) {
+                     s.editPresence(
+                         conversationId, s.m_typingPreviews,
+                         [&](auto& previews) { previews.remove(conversationId); },
+                         &Session::typingPreviewsChanged);
+                 });
 }
 
 void Session::clearPreview(const QString& conversationId)
@@ -84,12 +93,13 @@ void Session::markAgentPreview(const QString& conversationId, const AgentDraft& 
         conversationId, m_agentPreviews, [&](auto& drafts) { drafts.insert(conversationId, draft); },
         &Session::agentPreviewsChanged);
     // Every newer draft restarts the timer, so the draft it removes is the one that started it.
-    restartTimer(
-        m_agentPreviewClearTasks, this, conversationId, m_timings.previewClear, [conversationId](Session& s) {
-            s.editPresence(
-                conversationId, s.m_agentPreviews, [&](auto& drafts) { drafts.remove(conversationId); },
-                &Session::agentPreviewsChanged);
-        });
+    restartTimer(&Session::m_agentPreviewClearTasks, this, conversationId, m_timings.previewClear,
+                 [conversationId](Session& s) {
+                     s.editPresence(
+                         conversationId, s.m_agentPreviews,
+                         [&](auto& drafts) { drafts.remove(conversationId); },
+                         &Session::agentPreviewsChanged);
+                 });
 }
 
 void Session::clearAgentPreview(const QString& conversationId, const QString& agentId)

@@ -42,6 +42,12 @@ QCoro::Task<> Session::bootstrap()
         if (self)
             self->connectionChanged(connected);
     };
+    // A connection opened anew while the old one still looked alive (a set-up run again) is told
+    // what the agent views as well.
+    m_socket->onConnectionReplaced = [self] {
+        if (self)
+            self->m_socket->sendViewing(self->m_selectedConversationId);
+    };
 
     if (m_token)
         co_await establishSession();
@@ -117,9 +123,11 @@ QCoro::Task<std::expected<void, APIError>> Session::login(QString email, QString
     // The one request made without a token.
     const APIClient signIn{m_baseURL, std::nullopt, m_urlSession};
     APIResult<LoginResponse> reply = co_await signIn.login(email, password);
-    // A sign-in answered after the store moved on to another sign-in or sign-out is dropped.
+    // A sign-in answered after the store moved on to another sign-in or sign-out is dropped, and
+    // the screen that asked learns it did not sign in.
     if (!guard)
-        co_return {};
+        co_return std::unexpected(
+            APIError{QStringLiteral("Sign-in was interrupted. Please try again."), std::nullopt});
     if (!reply)
         co_return std::unexpected(reply.error());
     writeToken(reply->token);

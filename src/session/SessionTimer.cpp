@@ -7,7 +7,13 @@ namespace {
 QCoro::Task<> runTimer(QPointer<Session> session, std::chrono::milliseconds delay, CancellationToken task,
                        std::function<void(Session&)> step)
 {
+    // A timer of a store that is gone would do nothing when it woke: end it now instead. The
+    // connection holds no token and goes with the timer, so a finished timer leaves nothing behind.
+    QMetaObject::Connection ending;
+    if (session)
+        ending = QObject::connect(session, &QObject::destroyed, task.signal(), &CancellationSignal::cancel);
     co_await sleepUnlessCancelled(delay, task);
+    QObject::disconnect(ending);
     if (task.isCancelled() || !session)
         co_return;
     step(*session);
@@ -18,8 +24,5 @@ QCoro::Task<> runTimer(QPointer<Session> session, std::chrono::milliseconds dela
 void startSessionTimer(QPointer<Session> session, std::chrono::milliseconds delay, CancellationToken task,
                        std::function<void(Session&)> step)
 {
-    // A timer of a store that is gone would do nothing when it woke: end it now instead.
-    if (session)
-        QObject::connect(session, &QObject::destroyed, task.signal(), [task] { task.cancel(); });
     runTimer(std::move(session), delay, std::move(task), std::move(step));
 }

@@ -210,37 +210,4 @@ std::optional<QString> historyDate(const Conversation& conversation, const QLoca
     return locale.toString(at->toLocalTime().date(), QStringLiteral("d MMM yyyy"));
 }
 
-QString relativeTime(const QDateTime& at, const QDateTime& now)
-{
-    struct Unit {
-        qint64 seconds;
-        const char* one;
-        const char* many;
-        const char* last; // the named form one unit ago, or null
-        const char* next; // and one unit ahead
-    };
-    static constexpr std::array units{
-        Unit{365 * 86400, "year", "years", "last year", "next year"},
-        Unit{30 * 86400, "month", "months", "last month", "next month"},
-        Unit{7 * 86400, "week", "weeks", "last week", "next week"},
-        Unit{86400, "day", "days", "yesterday", "tomorrow"},
-        Unit{3600, "hour", "hours", nullptr, nullptr},
-        Unit{60, "minute", "minutes", nullptr, nullptr},
-        Unit{1, "second", "seconds", nullptr, nullptr},
-    };
-    const qint64 delta = at.secsTo(now); // positive: in the past
-    const qint64 magnitude = std::llabs(delta);
-    for (const Unit& unit : units) {
-        const qint64 count = magnitude / unit.seconds;
-        if (count == 0)
-            continue;
-        if (count == 1 && unit.last)
-            return QString::fromLatin1(delta > 0 ? unit.last : unit.next);
-        const QString amount =
-            QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? unit.one : unit.many));
-        return delta > 0 ? amount + QLatin1String(" ago") : QLatin1String("in ") + amount;
-    }
-    return QStringLiteral("now");
-}
-
 } // namespace VisitorDescription

@@ -68,8 +68,4 @@ QString statusText(ConversationStatus status);
 // The row's last message time, else its start, as day, short month and year in local time.
 std::optional<QString> historyDate(const Conversation& conversation, const QLocale& locale = QLocale());
 
-// "now", "5 minutes ago", "yesterday", "last week", "in 2 hours": the largest whole unit, with the
-// named forms for one day, week, month or year.
-QString relativeTime(const QDateTime& at, const QDateTime& now);
-
 } // namespace VisitorDescription

@@ -2,6 +2,7 @@
 
 #include "session/Session.h"
 #include "workspace/PanelSection.h"
+#include "workspace/RelativeTime.h"
 #include "workspace/VisitorDescription.h"
 #include "workspace/VisitorPanelLists.h"
 #include "workspace/VisitorPanelWidgets.h"
@@ -327,7 +328,7 @@ void VisitorPanel::fillIdentity(const std::optional<Conversation>& conversation)
     m_copied->setVisible(m_didCopyEmail);
     m_started->setVisible(conversation->createdAt.has_value());
     if (conversation->createdAt)
-        m_startedTime->setText(VisitorDescription::relativeTime(*conversation->createdAt, m_clock()));
+        m_startedTime->setText(relativeTime(*conversation->createdAt, m_clock()));
 }
 
 void VisitorPanel::fillLocation(const std::optional<Conversation>& conversation)

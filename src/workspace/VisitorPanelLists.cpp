@@ -1,5 +1,6 @@
 #include "workspace/VisitorPanelLists.h"
 
+#include "workspace/RelativeTime.h"
 #include "workspace/VisitorDescription.h"
 #include "workspace/VisitorPanelWidgets.h"
 
@@ -171,7 +172,7 @@ void JourneyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int baseline = line.top() + qMax(label.ascent(), time.ascent());
 
     const QDateTime at = index.data(VisitorPanelRoles::At).toDateTime();
-    const QString when = at.isValid() ? VisitorDescription::relativeTime(at, m_clock()) : QString();
+    const QString when = at.isValid() ? relativeTime(at, m_clock()) : QString();
     const int whenWidth = when.isEmpty() ? 0 : time.horizontalAdvance(when);
     const int labelWidth = line.width() - (when.isEmpty() ? 0 : whenWidth + 6);
     const QString text = VisitorPanelStyle::fitLines(index.data(Qt::DisplayRole).toString(), labelFont,

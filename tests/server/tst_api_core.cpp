@@ -48,11 +48,15 @@ private slots:
     void replyTable();
     void refusedConnection();
     void hangUp();
+    void hangUpOnceIsOneTransfer_data();
+    void hangUpOnceIsOneTransfer();
     void transferTimeout();
     void cancelDuringTransfer();
     void cancelBeforeStart();
     void authorization_data();
     void authorization();
+    void unsendableToken_data();
+    void unsendableToken();
     void redirects_data();
     void redirects();
     void baseURL_data();
@@ -160,6 +164,51 @@ void TestApiCore::hangUp()
              failed("Network error: Connection closed", std::nullopt));
 }
 
+void TestApiCore::hangUpOnceIsOneTransfer_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Call>("call");
+
+    QTest::newRow("GET") << QByteArray("GET") << QStringLiteral("/v1/agent/me")
+                         << Call([](const APIClient& c) { return failureOf(c.me()); });
+    QTest::newRow("POST without body")
+        << QByteArray("POST") << QStringLiteral("/v1/agent/conversations/conv-open/close")
+        << Call([](const APIClient& c) {
+               return failureOf(c.closeConversation(QStringLiteral("conv-open")));
+           });
+    QTest::newRow("POST with body") << QByteArray("POST")
+                                    << QStringLiteral("/v1/agent/conversations/conv-open/messages")
+                                    << Call([](const APIClient& c) {
+                                           return failureOf(c.sendMessage(QStringLiteral("conv-open"),
+                                                                          QStringLiteral("hi"), false, {}));
+                                       });
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QStringLiteral("/v1/admin/canned/c1")
+                            << Call([](const APIClient& c) {
+                                   return failureOf(c.adminDeleteCanned(u"c1"_qs));
+                               });
+}
+
+// A connection closed before any answer fails the request; it is never sent a second time, since
+// the server may have acted on the first.
+void TestApiCore::hangUpOnceIsOneTransfer()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(Call, call);
+
+    ApiFixture f;
+    ScriptedReply hang;
+    hang.hangUp = true;
+    hang.times = 1;
+    f.server.script(method, path, hang);
+    const Failure failure = QCoro::waitFor(call(f.adminClient()));
+    QVERIFY(failure);
+    QVERIFY2(failure->message.startsWith(QLatin1String("Network error: ")), qPrintable(failure->message));
+    QCOMPARE(failure->status, std::nullopt);
+    QCOMPARE(f.server.requests().size(), 1);
+}
+
 void TestApiCore::transferTimeout()
 {
     ApiFixture f;
@@ -219,32 +268,55 @@ void TestApiCore::authorization()
         QCOMPARE(request->header("Authorization"), *header);
 }
 
-void TestApiCore::redirects_data()
+void TestApiCore::unsendableToken_data()
 {
-    QTest::addColumn<bool>("sameOrigin");
-    QTest::addColumn<Failure>("expected");
-    QTest::newRow("same origin followed") << true << Failure();
-    QTest::newRow("other origin refused")
-        << false << failed("Network error: Insecure redirect", std::nullopt);
+    QTest::addColumn<QString>("token");
+    QTest::newRow("CR LF and a header") << QStringLiteral("tok\r\nX-Admin: yes");
+    QTest::newRow("LF") << QStringLiteral("tok\nen");
+    QTest::newRow("CR") << QStringLiteral("tok\ren");
+    QTest::newRow("NUL") << QString(u"tok\0en"_qs);
 }
 
-// The bearer token never follows a redirect to another origin.
+void TestApiCore::unsendableToken()
+{
+    QFETCH(QString, token);
+    ApiFixture f;
+    QCOMPARE(QCoro::waitFor(failureOf(f.client(token).me())), failed("Invalid sign-in token", std::nullopt));
+    QVERIFY(f.server.requests().isEmpty());
+}
+
+void TestApiCore::redirects_data()
+{
+    QTest::addColumn<QString>("location"); // "same", "other" or "none"
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Failure>("expected");
+    QTest::newRow("same origin followed") << u"same"_qs << QByteArray() << Failure();
+    QTest::newRow("other origin not followed")
+        << u"other"_qs << QByteArray() << failed("Request failed (302)", 302);
+    QTest::newRow("no location") << u"none"_qs << QByteArray() << failed("Request failed (302)", 302);
+    QTest::newRow("other origin with error text")
+        << u"other"_qs << QByteArray(R"({"error":"Moved away"})") << failed("Moved away", 302);
+}
+
+// The bearer token never follows a redirect to another origin; a redirect not followed is answered.
 void TestApiCore::redirects()
 {
-    QFETCH(bool, sameOrigin);
+    QFETCH(QString, location);
+    QFETCH(QByteArray, body);
     QFETCH(Failure, expected);
 
     ApiFixture f;
     ApiFixture other;
-    ScriptedReply moved = reply(302, {});
+    ScriptedReply moved = reply(302, body);
     moved.times = 1;
-    const QUrl target =
-        (sameOrigin ? f.server.baseUrl() : other.server.baseUrl()).resolved(QUrl(u"/v1/agent/me"_qs));
-    moved.headers = {{"Location", target.toEncoded()}};
+    if (location != QLatin1String("none")) {
+        const QUrl base = location == QLatin1String("same") ? f.server.baseUrl() : other.server.baseUrl();
+        moved.headers = {{"Location", base.resolved(QUrl(u"/v1/agent/me"_qs)).toEncoded()}};
+    }
     f.server.script("GET", QStringLiteral("/v1/agent/me"), moved);
 
     QCOMPARE(QCoro::waitFor(failureOf(f.agentClient().me())), expected);
-    QCOMPARE(f.server.requests().size(), sameOrigin ? 2 : 1);
+    QCOMPARE(f.server.requests().size(), location == QLatin1String("same") ? 2 : 1);
     QVERIFY(other.server.requests().isEmpty());
 }
 

@@ -6,6 +6,11 @@
 
 #include "devserver/DevServer.h"
 #include "server/SocketClient.h"
+#include "server/SocketKeepAlive.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace std::chrono_literals;
 
@@ -60,6 +65,10 @@ private slots:
     void framesAreSignsOfLife();
     void reconnectsAfterLoss_data();
     void reconnectsAfterLoss();
+    void oversizedMessageClosesAndReconnects();
+    void keepAliveOnTheConnection();
+    void goingAwayGivesNoReason_data();
+    void goingAwayGivesNoReason();
     void frameResetsTheBackoff();
     void connectWhileConnected();
     void connectToAnInvalidURLChangesNothing();
@@ -95,6 +104,10 @@ void TestSocket::socketURL_data()
     QTest::newRow("empty token") << QUrl("http://h.example") << ""
                                  << "ws://h.example/ws?token=";
     QTest::newRow("not a URL") << QUrl() << "t" << QString();
+    // A token that no header could carry is refused here too.
+    QTest::newRow("token with line feed") << QUrl("http://h.example") << "a\nb" << QString();
+    QTest::newRow("token with carriage return") << QUrl("http://h.example") << "a\rb" << QString();
+    QTest::newRow("token with NUL") << QUrl("http://h.example") << QString(u"a\0b"_qs) << QString();
 }
 
 void TestSocket::socketURL()
@@ -240,6 +253,68 @@ void TestSocket::reconnectsAfterLoss()
     QCOMPARE(s.server.socketConnectionsTotal(), 2);
     QCOMPARE(h.client.attempt(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(h.connections(), 1, patience); // the lost connection is not kept
+}
+
+void TestSocket::oversizedMessageClosesAndReconnects()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+
+    s.server.pushFrame(QByteArray(qsizetype(SocketClient::maxMessageSize) + 1, ' '));
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "down 0", "up"}), patience);
+    QCOMPARE(s.server.socketConnectionsTotal(), 2);
+}
+
+void TestSocket::keepAliveOnTheConnection()
+{
+    Server s;
+    Harness h;
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    auto* transport = h.client.findChild<QWebSocket*>()->findChild<QAbstractSocket*>();
+    QVERIFY(transport);
+    const int fd = int(transport->socketDescriptor());
+    const auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        return getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+    };
+    QCOMPARE(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPIDLE), int(SocketKeepAlive::idle.count()));
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPINTVL), int(SocketKeepAlive::interval.count()));
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPCNT), SocketKeepAlive::probes);
+    QCOMPARE(option(IPPROTO_TCP, TCP_USER_TIMEOUT), int(SocketKeepAlive::unacknowledged.count()));
+    // About a minute for a silent dead peer.
+    QVERIFY(SocketKeepAlive::idle + SocketKeepAlive::interval * SocketKeepAlive::probes <= 70s);
+}
+
+void TestSocket::goingAwayGivesNoReason_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("client released") << u"release"_qs;
+    QTest::newRow("disconnected") << u"disconnect"_qs;
+    QTest::newRow("replaced") << u"connect"_qs;
+}
+
+// Every close the client makes is "going away", with no reason text.
+void TestSocket::goingAwayGivesNoReason()
+{
+    QFETCH(QString, how);
+    Server s;
+    auto client = std::make_unique<SocketClient>(fast);
+    client->connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(client->state(), SocketClient::State::Connected, patience);
+
+    if (how == QLatin1String("release"))
+        client.reset();
+    else if (how == QLatin1String("disconnect"))
+        client->disconnect();
+    else
+        client->connect(s.server.baseUrl(), s.token);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.server.socketCloses().isEmpty(), patience);
+    QCOMPARE(s.server.socketCloses().first(), (QPair<int, QString>(1001, QString())));
 }
 
 void TestSocket::frameResetsTheBackoff()

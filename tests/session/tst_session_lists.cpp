@@ -1,4 +1,4 @@
-#include "tst_session_fixture.h"
+#include "SessionHarness.h"
 
 #include <QSignalSpy>
 
@@ -32,7 +32,7 @@ namespace {
 const QString agentId = QString::fromLatin1(DevServer::fixtureAgentId);
 const QString listPath = QStringLiteral("/v1/agent/conversations");
 
-std::optional<RecordedRequest> listRequest(const SessionFixture& f, const QString& status)
+std::optional<RecordedRequest> listRequest(const SessionHarness& f, const QString& status)
 {
     for (const RecordedRequest& r : f.requestsTo(listPath)) {
         if (r.queryValue(QStringLiteral("status")) == status)
@@ -41,7 +41,7 @@ std::optional<RecordedRequest> listRequest(const SessionFixture& f, const QStrin
     return std::nullopt;
 }
 
-QList<Conversation> fetched(SessionFixture& f, const QString& token, ConversationStatus status,
+QList<Conversation> fetched(SessionHarness& f, const QString& token, ConversationStatus status,
                             std::optional<QString> assignee, bool includeSnoozed)
 {
     const APIClient client{f.server.baseUrl(), token, &f.network};
@@ -70,7 +70,7 @@ void TestSessionLists::refreshRequestsAndStores()
     QFETCH(InboxQueue, queue);
     QFETCH(bool, showSnoozed);
     QFETCH(std::optional<QString>, assignee);
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->setQueue(queue);
     session->setShowSnoozed(showSnoozed);
@@ -117,7 +117,7 @@ void TestSessionLists::refreshFailure()
     QFETCH(bool, openFails);
     QFETCH(bool, closedFails);
     QFETCH(QString, banner);
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     const Conversation held = conversation("held", Open);
     session->upsert(held);
@@ -141,7 +141,7 @@ void TestSessionLists::refreshFailure()
 
 void TestSessionLists::openFailureCancelsSlowClosedList()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     ScriptedReply slowClosed;
     slowClosed.body = R"({"conversations":[]})";
@@ -159,9 +159,9 @@ void TestSessionLists::openFailureCancelsSlowClosedList()
 
 void TestSessionLists::refreshWithoutAgentDoesNothing()
 {
-    SessionFixture f;
+    SessionHarness f;
     f.tokens.values.insert(QStringLiteral("agentToken"), f.server.tokenFor(agentId));
-    auto session = f.make();
+    auto session = f.store();
     QSignalSpy loading(session.get(), &Session::isLoadingListChanged);
 
     QCoro::waitFor(session->refreshConversations());
@@ -223,7 +223,7 @@ void TestSessionLists::filterAndOrder()
     QFETCH(InboxQueue, queue);
     QFETCH(bool, showSnoozed);
     QFETCH(QList<QString>, listed);
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     for (const Conversation& c : conversations)
         session->upsert(c);
@@ -237,7 +237,7 @@ void TestSessionLists::filterAndOrder()
 
 void TestSessionLists::upsertKeepsPositionOrAppends()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     QCoro::waitFor(session->refreshConversations());
     const QList<QString> before = idsOf(session->conversations());
@@ -256,10 +256,12 @@ void TestSessionLists::upsertKeepsPositionOrAppends()
 
 void TestSessionLists::selectionSendsOneViewingFramePerChange()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->socket().connect(f.server.baseUrl(), *session->token());
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.socketCount(), 1, 20000);
+    // The server counts the socket before the client's end is open, and frames sent before that
+    // are lost: wait for the client's own sign of life.
+    QTRY_VERIFY_WITH_TIMEOUT(session->socket().state() == SocketClient::State::Connected, 20000);
     QSignalSpy changed(session.get(), &Session::selectedConversationIdChanged);
 
     session->setSelectedConversationId(QStringLiteral("conv-open"));
@@ -317,7 +319,7 @@ void TestSessionLists::openSearchResult()
     QFETCH(std::optional<QString>, productAfter);
     QFETCH(InboxQueue, queueAfter);
     QFETCH(bool, listed);
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->upsert(conversation("other", Open));
     session->setStatusFilter(status);
@@ -360,7 +362,7 @@ void TestSessionLists::openFromDeepLink()
     QFETCH(QString, id);
     QFETCH(ConversationStatus, statusAfter);
     QFETCH(std::optional<QString>, productAfter);
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->upsert(conversation("closed-b", Closed, "prod-b"));
     session->setProductFilter(QStringLiteral("prod-a"));
@@ -378,7 +380,7 @@ void TestSessionLists::openFromDeepLink()
 
 void TestSessionLists::productLookup()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     QCOMPARE(session->product(QStringLiteral("prod-b"))->id, QStringLiteral("prod-b"));
     QVERIFY(!session->product(QStringLiteral("PROD-B")));
@@ -402,7 +404,7 @@ DevAgent teammate(const char* id, const char* name, const char* role, std::optio
 
 void TestSessionLists::agentLookups()
 {
-    SessionFixture f;
+    SessionHarness f;
     DevAgent me = *f.server.agent(agentId);
     me.mutedConversationIds = QStringList{QStringLiteral("conv-open")};
     f.server.addAgent(me);
@@ -410,7 +412,7 @@ void TestSessionLists::agentLookups()
     // The server now names the signed-in agent differently from the cached identity.
     me.name = QStringLiteral("Renamed On Server");
     f.server.addAgent(me);
-    auto session = f.make();
+    auto session = f.store();
     QCoro::waitFor(session->loadAssignableAgents());
     QVERIFY(!session->assignableAgents().isEmpty());
 
@@ -424,7 +426,8 @@ void TestSessionLists::agentLookups()
     auto admin = f.signedIn(QStringLiteral("agent-admin"));
     QVERIFY(!admin->agent()->mutedConversationIds || admin->agent()->mutedConversationIds->isEmpty());
     QVERIFY(!admin->isMuted(QStringLiteral("conv-open")));
-    auto signedOut = SessionFixture().make();
+    SessionHarness elsewhere;
+    auto signedOut = elsewhere.store();
     QVERIFY(!signedOut->isMuted(QStringLiteral("conv-open")));
     QCOMPARE(signedOut->agentName(agentId), std::nullopt);
 }
@@ -445,7 +448,7 @@ void TestSessionLists::agentsForProduct()
     QFETCH(QString, product);
     QFETCH(QStringList, names);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    SessionFixture f;
+    SessionHarness f;
     const QStringList a{QStringLiteral("prod-a")};
     for (const DevAgent& agent :
          {teammate("zoe", "zoë", "agent", a), teammate("upper", "Sam", "agent", a),
@@ -465,7 +468,7 @@ void TestSessionLists::agentsForProduct()
 
 void TestSessionLists::logoutDropsTheRefreshInFlight()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     f.server.setReplyDelay(300);
     session->refreshConversations();

@@ -1,4 +1,4 @@
-#include "tst_session_fixture.h"
+#include "SessionHarness.h"
 
 #include <QSignalSpy>
 
@@ -9,6 +9,8 @@ private slots:
     void threshold_data();
     void threshold();
     void debounceSendsTheLastTextOnce();
+    void typingInQuickStepsSendsOneRequest();
+    void equalTextInAnotherFormIsNoChange();
     void trailingSpaceSearchesAgainKeepingHits();
     void answerToAnOlderTextIsDropped();
     void clearWhileRequestingDropsTheAnswer();
@@ -19,7 +21,7 @@ namespace {
 
 const QString searchPath = QStringLiteral("/v1/agent/search");
 
-QList<QString> queriesSent(const SessionFixture& f)
+QList<QString> queriesSent(const SessionHarness& f)
 {
     QList<QString> queries;
     for (const RecordedRequest& r : f.requestsTo(searchPath))
@@ -62,7 +64,7 @@ void TestSessionSearch::threshold()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<QString>, query);
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
 
     session->setSearchText(text);
@@ -82,7 +84,7 @@ void TestSessionSearch::threshold()
 
 void TestSessionSearch::debounceSendsTheLastTextOnce()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     QSignalSpy texts(session.get(), &Session::searchTextChanged);
 
@@ -96,9 +98,38 @@ void TestSessionSearch::debounceSendsTheLastTextOnce()
     QCOMPARE(session->searchResults().first().conversation.visitor.name, QStringLiteral("Carla Diaz"));
 }
 
+// Each keystroke gets its turn of the event loop, as in the window.
+void TestSessionSearch::typingInQuickStepsSendsOneRequest()
+{
+    SessionHarness f;
+    auto session = f.signedIn();
+    for (const char* typed : {"C", "Ca", "Car", "Carl"}) {
+        session->setSearchText(QString::fromLatin1(typed));
+        QTest::qWait(int(f.timings.searchDebounce.count() / 4));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
+    QCOMPARE(queriesSent(f), QList<QString>{"Carl"});
+}
+
+// The records' equality holds here too: the same text in another Unicode form changes nothing.
+void TestSessionSearch::equalTextInAnotherFormIsNoChange()
+{
+    SessionHarness f;
+    auto session = f.signedIn();
+    session->setSearchText(QStringLiteral("caf\u00e9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
+    QSignalSpy texts(session.get(), &Session::searchTextChanged);
+
+    session->setSearchText(QStringLiteral("cafe\u0301"));
+    QVERIFY(!session->isSearching());
+    QTest::qWait(int(f.timings.searchDebounce.count() * 4));
+    QCOMPARE(texts.size(), 0);
+    QCOMPARE(f.requestsTo(searchPath).size(), 1);
+}
+
 void TestSessionSearch::trailingSpaceSearchesAgainKeepingHits()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->setSearchText(QStringLiteral("Carla"));
     QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
@@ -116,7 +147,7 @@ void TestSessionSearch::trailingSpaceSearchesAgainKeepingHits()
 
 void TestSessionSearch::answerToAnOlderTextIsDropped()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     f.server.script("GET", searchPath, slowHits(1500));
     session->setSearchText(QStringLiteral("slow"));
@@ -138,7 +169,7 @@ void TestSessionSearch::answerToAnOlderTextIsDropped()
 
 void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     f.server.script("GET", searchPath, slowHits(1000));
     session->setSearchText(QStringLiteral("slow"));
@@ -158,7 +189,7 @@ void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
 
 void TestSessionSearch::failureEmptiesHitsAndShowsBanner()
 {
-    SessionFixture f;
+    SessionHarness f;
     auto session = f.signedIn();
     session->setSearchText(QStringLiteral("Carla"));
     QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);

@@ -1,4 +1,4 @@
-#include "tst_session_fixture.h"
+#include "SessionHarness.h"
 
 #include "model/JsonWrite.h"
 
@@ -22,6 +22,8 @@ private slots:
     void isAdmin();
     void inboxQueueRawText_data();
     void inboxQueueRawText();
+    void defaultTimings_data();
+    void defaultTimings();
 };
 
 // Writes through the property system, so each row also checks the property's wiring.
@@ -53,8 +55,8 @@ void TestSessionState::wholeValueWrites()
     QFETCH(QByteArray, property);
     QFETCH(QVariant, initial);
     QFETCH(QVariant, other);
-    SessionFixture f;
-    auto session = f.make();
+    SessionHarness f;
+    auto session = f.store();
     const QMetaProperty meta =
         session->metaObject()->property(session->metaObject()->indexOfProperty(property));
     QVERIFY(meta.isWritable());
@@ -72,8 +74,8 @@ void TestSessionState::wholeValueWrites()
 
 void TestSessionState::inPlaceChangeAlwaysNotifies()
 {
-    SessionFixture f;
-    auto session = f.make();
+    SessionHarness f;
+    auto session = f.store();
     QSignalSpy changed(session.get(), &Session::conversationsChanged);
     const Conversation c1 = conversation("c1", ConversationStatus::Open);
 
@@ -85,9 +87,9 @@ void TestSessionState::inPlaceChangeAlwaysNotifies()
 
 void TestSessionState::newerBannerReplacesAndRestartsDelay()
 {
-    SessionFixture f;
+    SessionHarness f;
     const auto dismiss = f.timings.bannerDismiss;
-    auto session = f.make();
+    auto session = f.store();
     QSignalSpy changed(session.get(), &Session::bannerChanged);
 
     session->showBanner(QStringLiteral("first"));
@@ -105,9 +107,9 @@ void TestSessionState::newerBannerReplacesAndRestartsDelay()
 
 void TestSessionState::sameBannerAgainRestartsDelaySilently()
 {
-    SessionFixture f;
+    SessionHarness f;
     const auto dismiss = f.timings.bannerDismiss;
-    auto session = f.make();
+    auto session = f.store();
     QSignalSpy changed(session.get(), &Session::bannerChanged);
 
     session->showBanner(QStringLiteral("same"));
@@ -163,13 +165,13 @@ void TestSessionState::construction()
     QFETCH(bool, hasToken);
     QFETCH(QVariant, cache);
     QFETCH(bool, restored);
-    SessionFixture f;
+    SessionHarness f;
     if (hasToken)
         f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
     if (cache.isValid())
         f.defaults.setValue(QStringLiteral("cachedIdentity"), cache);
 
-    auto session = f.make();
+    auto session = f.store();
 
     QCOMPARE(session->token(), hasToken ? std::optional(QStringLiteral("tok")) : std::nullopt);
     QCOMPARE(session->agent().has_value(), restored);
@@ -188,18 +190,18 @@ void TestSessionState::construction()
 
 void TestSessionState::cacheRoundTripDropsFractionalSeconds()
 {
-    SessionFixture f;
+    SessionHarness f;
     f.tokens.values.insert(QStringLiteral("agentToken"), QStringLiteral("tok"));
     f.defaults.setValue(QStringLiteral("cachedIdentity"),
                         identityJson(oneProduct, QStringLiteral("2024-05-01T10:20:30.456Z")));
-    auto first = f.make();
+    auto first = f.store();
     QCOMPARE(first->products().first().createdAt->time().msec(), 456);
 
     first->cacheIdentity();
     const QByteArray stored = f.defaults.value(QStringLiteral("cachedIdentity")).toByteArray();
     QVERIFY(stored.contains("\"2024-05-01T10:20:30Z\""));
 
-    auto second = f.make();
+    auto second = f.store();
     QCOMPARE(second->agent(), first->agent());
     QCOMPARE(second->products().first().createdAt, QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC));
 }
@@ -217,8 +219,8 @@ void TestSessionState::isAdmin()
 {
     QFETCH(QString, agentId);
     QFETCH(bool, admin);
-    SessionFixture f;
-    auto session = agentId.isEmpty() ? f.make() : f.signedIn(agentId);
+    SessionHarness f;
+    auto session = agentId.isEmpty() ? f.store() : f.signedIn(agentId);
     QCOMPARE(session->isAdmin(), admin);
 }
 
@@ -241,6 +243,29 @@ void TestSessionState::inboxQueueRawText()
     QCOMPARE(fromRawValue<InboxQueue>(raw), queue);
     if (queue)
         QCOMPARE(rawValue(*queue), raw);
+}
+
+void TestSessionState::defaultTimings_data()
+{
+    QTest::addColumn<qint64>("actual");
+    QTest::addColumn<qint64>("expected");
+    const SessionTimings store;
+    const SocketTimings socket;
+    QTest::newRow("typing clear") << qint64(store.typingClear.count()) << qint64(4'000);
+    QTest::newRow("preview clear") << qint64(store.previewClear.count()) << qint64(180'000);
+    QTest::newRow("banner dismiss") << qint64(store.bannerDismiss.count()) << qint64(5'000);
+    QTest::newRow("search debounce") << qint64(store.searchDebounce.count()) << qint64(300);
+    QTest::newRow("set-up retry") << qint64(store.sessionRetry.count()) << qint64(15'000);
+    QTest::newRow("ping interval") << qint64(socket.pingInterval.count()) << qint64(25'000);
+    QTest::newRow("reconnect base") << qint64(socket.reconnectBase.count()) << qint64(1'000);
+}
+
+// What a store and its socket run on when nothing is injected, in milliseconds.
+void TestSessionState::defaultTimings()
+{
+    QFETCH(qint64, actual);
+    QFETCH(qint64, expected);
+    QCOMPARE(actual, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSessionState)

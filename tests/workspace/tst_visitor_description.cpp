@@ -365,33 +365,6 @@ private slots:
         QCOMPARE(visitorName(first.visitor), QStringLiteral("First"));
     }
 
-    void relativeTime_data()
-    {
-        QTest::addColumn<qint64>("secondsAgo");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("now") << qint64(0) << "now";
-        QTest::newRow("seconds") << qint64(42) << "42 seconds ago";
-        QTest::newRow("one minute") << qint64(61) << "1 minute ago";
-        QTest::newRow("minutes") << qint64(14 * 60) << "14 minutes ago";
-        QTest::newRow("hours") << qint64(5 * 3600 + 59) << "5 hours ago";
-        QTest::newRow("yesterday") << qint64(30 * 3600) << "yesterday";
-        QTest::newRow("days") << qint64(3 * 86400) << "3 days ago";
-        QTest::newRow("last week") << qint64(8 * 86400) << "last week";
-        QTest::newRow("weeks") << qint64(15 * 86400) << "2 weeks ago";
-        QTest::newRow("months") << qint64(95 * 86400) << "3 months ago";
-        QTest::newRow("last year") << qint64(400 * 86400) << "last year";
-        QTest::newRow("in the future") << qint64(-2 * 3600) << "in 2 hours";
-        QTest::newRow("tomorrow") << qint64(-86400) << "tomorrow";
-    }
-
-    void relativeTime()
-    {
-        QFETCH(qint64, secondsAgo);
-        QFETCH(QString, expected);
-        const QDateTime now(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
-        QCOMPARE(VisitorDescription::relativeTime(now.addSecs(-secondsAgo), now), expected);
-    }
-
     void historyDateAndStatus()
     {
         Conversation c;

@@ -1,4 +1,4 @@
-#include "Session2Harness.h"
+#include "SessionHarness.h"
 
 #include <limits>
 
@@ -138,8 +138,7 @@ void TestSessionEvents::messageEvent()
     QFETCH(QVariant, preview);
     QFETCH(qint64, unread);
     QFETCH(int, reads);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     if (!selected.isEmpty())
@@ -188,8 +187,7 @@ void TestSessionEvents::conversationEvent()
     QFETCH(QJsonValue, unreadSent);
     QFETCH(QString, selected);
     QFETCH(QVariant, unreadStored);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     if (!selected.isEmpty())
@@ -257,8 +255,7 @@ void TestSessionEvents::typingEvent()
     QFETCH(bool, typing);
     QFETCH(QString, preview);
     QFETCH(QStringList, draft);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     s.markPreview("conv-open", "before");
@@ -294,8 +291,7 @@ void TestSessionEvents::readEvent()
 {
     QFETCH(QJsonObject, event);
     QFETCH(QString, field);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     const QList<Conversation> before = s.conversations();
@@ -340,8 +336,7 @@ void TestSessionEvents::viewersEvent()
 {
     QFETCH(QJsonValue, agents);
     QFETCH(QStringList, kept);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     const QJsonObject base{{"type", "viewers"}, {"conversationId", "conv-open"}};
@@ -366,8 +361,7 @@ void TestSessionEvents::otherTypesChangeNothing_data()
 void TestSessionEvents::otherTypesChangeNothing()
 {
     QFETCH(QJsonObject, event);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     const QList<Conversation> conversations = s.conversations();
@@ -380,8 +374,7 @@ void TestSessionEvents::otherTypesChangeNothing()
 
 void TestSessionEvents::visitorTextOutlivesTypingWithoutText()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     QVERIFY(h.push({typingFrame({{"from", "visitor"}, {"preview", "where is my"}})}));
@@ -399,4 +392,4 @@ void TestSessionEvents::visitorTextOutlivesTypingWithoutText()
 }
 
 QTEST_GUILESS_MAIN(TestSessionEvents)
-#include "tst_session2_events.moc"
+#include "tst_session_events.moc"

@@ -1,7 +1,8 @@
 #pragma once
 
-// A signed-in store against the local server: fixture data, short timings, a clock the test
-// moves, and fake push platform pieces.
+// What every store test stands on: the local server with its fixture data on loopback,
+// preferences on a temporary file, an in-memory token store, the network the store's requests go
+// through, the timings the test chooses, a clock the test moves and fake push platform pieces.
 
 #include "StoreFixture.h"
 #include "push/PushManager.h"
@@ -11,7 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -20,6 +24,30 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+// Every timer fires within a test's patience.
+inline SessionTimings fastTimings()
+{
+    SessionTimings timings;
+    timings.typingClear = 200ms;
+    timings.previewClear = 200ms;
+    timings.bannerDismiss = 300ms;
+    timings.searchDebounce = 60ms;
+    timings.sessionRetry = 200ms;
+    return timings;
+}
+
+// Marks last long enough to be seen; banners stay put while a test reads them.
+inline SessionTimings steadyTimings()
+{
+    SessionTimings t;
+    t.typingClear = 1500ms;
+    t.previewClear = 1500ms;
+    t.bannerDismiss = 20s;
+    t.searchDebounce = 10ms;
+    t.sessionRetry = 300ms;
+    return t;
+}
 
 class GrantingCenter final : public NotificationCenter {
 public:
@@ -60,30 +88,22 @@ template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
     return done;
 }
 
-inline SessionTimings shortTimings()
-{
-    SessionTimings t;
-    t.typingClear = 1500ms;
-    t.previewClear = 1500ms;
-    t.bannerDismiss = 20s; // banners stay put while a test reads them
-    t.searchDebounce = 10ms;
-    t.sessionRetry = 300ms;
-    return t;
-}
-
-struct Harness : StoreFixture {
+struct SessionHarness : StoreFixture {
+    SessionTimings timings;
     QDateTime clock{QDate(2024, 5, 1), QTime(12, 0), Qt::UTC};
     std::shared_ptr<GrantingCenter> center = std::make_shared<GrantingCenter>();
     std::shared_ptr<FakeRegistrar> registrar = std::make_shared<FakeRegistrar>();
+    // The store made by make(); stores made by store() belong to the test.
     std::unique_ptr<Session> session;
     int sentinels = 0;
 
-    Harness()
+    explicit SessionHarness(SessionTimings timings = fastTimings()) : timings(timings)
     {
+        server.listen();
         PushManager::shared().setNotificationCenter(center);
         PushManager::shared().setRegistrar(registrar);
     }
-    ~Harness()
+    ~SessionHarness()
     {
         session.reset();
         // Requests still under way end as failures, so no task waits on a reply that is gone;
@@ -97,16 +117,60 @@ struct Harness : StoreFixture {
         PushManager::shared().setRegistrar(std::make_shared<NoRemoteNotifications>());
     }
 
-    bool listen() { return server.listen(); }
+    // A store of the test's own on the system clock.
+    std::unique_ptr<Session> store()
+    {
+        return std::make_unique<Session>(&defaults, &tokens, &network, timings, server.baseUrl());
+    }
 
-    // A store as the application builds it, with a token stored for `agentId` when one is given.
-    Session& make(const QString& agentId = {}, SessionTimings timings = shortTimings())
+    // The harness's store as the application builds it, on the test's clock, with a token stored
+    // for `agentId` when one is given.
+    Session& make(const QString& agentId = {}) { return make(agentId, timings); }
+    Session& make(const QString& agentId, SessionTimings storeTimings)
     {
         if (!agentId.isEmpty())
             tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
-        session = std::make_unique<Session>(&defaults, &tokens, &network, timings, server.baseUrl(),
+        session = std::make_unique<Session>(&defaults, &tokens, &network, storeTimings, server.baseUrl(),
                                             [this] { return clock; });
         return *session;
+    }
+
+    // The token and the cache a previous run would have left for the agent.
+    void storeSignIn(const QString& agentId)
+    {
+        tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
+        QJsonArray products;
+        for (const QJsonObject& product : server.products())
+            products.append(product);
+        const QJsonObject identity{{QStringLiteral("agent"), server.agent(agentId)->toJson()},
+                                   {QStringLiteral("products"), products}};
+        defaults.setValue(QStringLiteral("cachedIdentity"),
+                          QJsonDocument(identity).toJson(QJsonDocument::Compact));
+    }
+
+    // A store of the test's own, signed in without the sign-in flow: a stored token plus a cached
+    // identity, as a returning agent would have them.
+    std::unique_ptr<Session> signedIn(const QString& agentId = QString::fromLatin1(DevServer::fixtureAgentId))
+    {
+        storeSignIn(agentId);
+        return store();
+    }
+
+    // Answers each list request whose "status" has an entry here with that reply instead of the
+    // real handler. Scripted per request as it arrives, so the two concurrent requests of a refresh
+    // are told apart whatever order they reach the server in.
+    void scriptListsByStatus(QHash<QString, ScriptedReply> replies)
+    {
+        QObject::connect(&server, &DevServer::requestReceived, &server,
+                         [this, replies](const RecordedRequest& r) {
+                             const std::optional<QString> status = r.queryValue(QStringLiteral("status"));
+                             if (r.path != QLatin1String("/v1/agent/conversations") || !status ||
+                                 !replies.contains(*status))
+                                 return;
+                             ScriptedReply once = replies.value(*status);
+                             once.times = 1;
+                             server.script("GET", QStringLiteral("/v1/agent/conversations"), once);
+                         });
     }
 
     std::optional<Conversation> listed(const QString& id) const
@@ -193,3 +257,31 @@ struct Harness : StoreFixture {
                !session->assignableAgents().isEmpty();
     }
 };
+
+// A conversation with what the list filters read: the snooze end in seconds from now, the last
+// message in seconds before a fixed time; each absent when not given.
+inline Conversation conversation(const char* id, ConversationStatus status, const char* product = "prod-a",
+                                 std::optional<QString> assignee = std::nullopt,
+                                 std::optional<qint64> snoozedFor = std::nullopt,
+                                 std::optional<qint64> lastMessageAgo = std::nullopt)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Conversation c;
+    c.id = QString::fromLatin1(id);
+    c.productId = QString::fromLatin1(product);
+    c.status = status;
+    c.assigneeId = std::move(assignee);
+    if (snoozedFor)
+        c.snoozedUntil = now.addSecs(*snoozedFor);
+    if (lastMessageAgo)
+        c.lastMessageAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 - *lastMessageAgo, Qt::UTC);
+    return c;
+}
+
+inline QList<QString> idsOf(const QList<Conversation>& conversations)
+{
+    QList<QString> ids;
+    for (const Conversation& c : conversations)
+        ids.append(c.id);
+    return ids;
+}

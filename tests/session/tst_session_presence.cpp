@@ -1,4 +1,5 @@
-#include "Session2Harness.h"
+#include "SessionHarness.h"
+#include "session/SessionTimer.h"
 
 #include <QSignalSpy>
 
@@ -13,6 +14,8 @@ private slots:
     void typingMarkLastsWhileRenewed();
     void teammateDraftBelongsToItsAgent();
     void clearingNothingStillNotifies();
+    void finishedTimerLeavesNothing_data();
+    void finishedTimerLeavesNothing();
 };
 
 void TestSessionPresence::typingSignalIsThrottled_data()
@@ -38,8 +41,7 @@ void TestSessionPresence::typingSignalIsThrottled()
     QFETCH(QList<double>, seconds);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, sent);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     const QDateTime start = h.clock;
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -57,8 +59,7 @@ void TestSessionPresence::typingSignalIsThrottled()
 
 void TestSessionPresence::conversationsAreThrottledApart()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     h.session->sendTyping("conv-open", "hello");
     h.clock = h.clock.addMSecs(100);
@@ -82,7 +83,7 @@ void TestSessionPresence::replacedTimerLeavesNewerMark_data()
 void TestSessionPresence::replacedTimerLeavesNewerMark()
 {
     QFETCH(QString, kind);
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     std::function<void()> mark;
     std::function<bool()> present;
@@ -112,7 +113,7 @@ void TestSessionPresence::replacedTimerLeavesNewerMark()
 
 void TestSessionPresence::typingMarkLastsWhileRenewed()
 {
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QElapsedTimer sinceLast;
     for (int i = 0; i < 6; ++i) {
@@ -127,7 +128,7 @@ void TestSessionPresence::typingMarkLastsWhileRenewed()
 
 void TestSessionPresence::teammateDraftBelongsToItsAgent()
 {
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QSignalSpy changes(&s, &Session::agentPreviewsChanged);
     s.markAgentPreview("c1", {"agent-a", "Ann", "from Ann"});
@@ -149,7 +150,7 @@ void TestSessionPresence::teammateDraftBelongsToItsAgent()
 
 void TestSessionPresence::clearingNothingStillNotifies()
 {
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QSignalSpy previews(&s, &Session::typingPreviewsChanged);
     s.clearPreview("c1");
@@ -164,4 +165,30 @@ void TestSessionPresence::clearingNothingStillNotifies()
 }
 
 QTEST_GUILESS_MAIN(TestSessionPresence)
-#include "tst_session2_presence.moc"
+void TestSessionPresence::finishedTimerLeavesNothing_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("fired") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// Every mark and banner starts a timer: one that is over must hold nothing of the store's.
+void TestSessionPresence::finishedTimerLeavesNothing()
+{
+    QFETCH(bool, replaced);
+    SessionHarness h{steadyTimings()};
+    Session& s = h.make();
+    auto ran = std::make_shared<bool>(false);
+    QPointer<CancellationSignal> timer;
+    {
+        const CancellationToken task;
+        timer = task.signal();
+        startSessionTimer(&s, replaced ? 60s : 1ms, task, [ran](Session&) { *ran = true; });
+        if (replaced)
+            task.cancel();
+    }
+    QTRY_VERIFY(timer.isNull());
+    QCOMPARE(*ran, !replaced);
+}
+
+#include "tst_session_presence.moc"

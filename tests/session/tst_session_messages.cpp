@@ -1,4 +1,4 @@
-#include "Session2Harness.h"
+#include "SessionHarness.h"
 
 #include <QSignalSpy>
 
@@ -76,8 +76,7 @@ void TestSessionMessages::sendPostsTrimmedBody()
     QFETCH(bool, note);
     QFETCH(QStringList, mentions);
     QFETCH(QJsonObject, sent);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     const auto previewBefore = h.listed("conv-open")->lastMessagePreview;
@@ -108,8 +107,7 @@ void TestSessionMessages::sendPostsTrimmedBody()
 
 void TestSessionMessages::sendFailureShowsBanner()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     h.server.script("POST", "/v1/agent/conversations/*/messages", scripted(500, R"({"error":"Boom"})"));
@@ -129,8 +127,7 @@ void TestSessionMessages::sendAndEchoListOnce_data()
 void TestSessionMessages::sendAndEchoListOnce()
 {
     QFETCH(bool, echoFirst);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     const QJsonObject sent = messageJson("m-sent", "conv-open", "agent", "On it", DevServer::fixtureAgentId);
@@ -182,7 +179,7 @@ void TestSessionMessages::appendEndsStalePresence()
     QFETCH(bool, typingLeft);
     QFETCH(bool, previewLeft);
     QFETCH(bool, draftLeft);
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     if (alreadyListed)
         s.append(incoming, "c1");
@@ -203,7 +200,7 @@ void TestSessionMessages::appendEndsStalePresence()
 
 void TestSessionMessages::uploadedMessageGoesWhereItWasUploaded()
 {
-    Harness h;
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     s.setSelectedConversationId("c2");
     const Message uploaded = message("m-file", MessageSender::Agent, "agent-me");
@@ -215,4 +212,4 @@ void TestSessionMessages::uploadedMessageGoesWhereItWasUploaded()
 }
 
 QTEST_GUILESS_MAIN(TestSessionMessages)
-#include "tst_session2_messages.moc"
+#include "tst_session_messages.moc"

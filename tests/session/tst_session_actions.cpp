@@ -1,4 +1,4 @@
-#include "Session2Harness.h"
+#include "SessionHarness.h"
 
 #include <QSignalSpy>
 
@@ -52,8 +52,7 @@ void TestSessionActions::loadConversationReplacesAndMarksRead()
 {
     QFETCH(QString, id);
     QFETCH(bool, listedBefore);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     QCOMPARE(h.listed(id).has_value(), listedBefore);
@@ -78,8 +77,7 @@ void TestSessionActions::loadConversationReplacesAndMarksRead()
 
 void TestSessionActions::loadConversationFailure()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     // Filed under the id asked for, whatever the reply's records say.
@@ -114,8 +112,7 @@ void TestSessionActions::cannedIsFetchedOncePerProduct()
     QFETCH(QString, rawQuery);
     const std::optional<QString> product =
         productId.isNull() ? std::nullopt : std::optional(productId.toString());
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     h.server.clearRequests();
@@ -182,8 +179,7 @@ void TestSessionActions::conversationActionsMergeTheReply()
     QFETCH(QJsonValue, body);
     QFETCH(QString, field);
     QFETCH(QJsonValue, value);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     auto run = [&] {
@@ -238,8 +234,7 @@ void TestSessionActions::mutedListRebuiltWhenReplyArrives()
     QFETCH(QVariant, heldBefore);
     QFETCH(bool, muted);
     QFETCH(QStringList, heldAfter);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     DevAgent bo = *h.server.agent(DevServer::fixtureAgentId);
     bo.mutedConversationIds = heldBefore.isNull() ? std::nullopt : std::optional(heldBefore.toStringList());
     h.server.addAgent(bo);
@@ -260,14 +255,13 @@ void TestSessionActions::mutedListRebuiltWhenReplyArrives()
     QCOMPARE(agent.count(), 1);
     QCOMPARE(s.isMuted("conv-open"), muted);
     // An offline start shows the new list.
-    const Session restored(&h.defaults, &h.tokens, &h.network, shortTimings(), h.server.baseUrl());
+    const Session restored(&h.defaults, &h.tokens, &h.network, steadyTimings(), h.server.baseUrl());
     QCOMPARE(restored.agent()->mutedConversationIds, std::optional(QList<QString>(heldAfter)));
 }
 
 void TestSessionActions::quickMutesBothStay()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     const auto first = inBackground(s.setMuted("conv-open", true));
@@ -279,8 +273,7 @@ void TestSessionActions::quickMutesBothStay()
 
 void TestSessionActions::muteWithoutAgentOnlySends()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     Session& s = h.make(DevServer::fixtureAgentId);
     QSignalSpy agent(&s, &Session::agentChanged);
     QCoro::waitFor(s.setMuted("conv-open", true));
@@ -299,8 +292,7 @@ void TestSessionActions::notifyModeReplacesAgent_data()
 void TestSessionActions::notifyModeReplacesAgent()
 {
     QFETCH(int, status);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     const Agent before = *s.agent();
@@ -323,7 +315,7 @@ void TestSessionActions::notifyModeReplacesAgent()
     }
     QCOMPARE(s.agent()->notifyMode, std::optional(NotifyMode::Mentions));
     QCOMPARE(s.agent()->name, "Bo Renamed");
-    const Session restored(&h.defaults, &h.tokens, &h.network, shortTimings(), h.server.baseUrl());
+    const Session restored(&h.defaults, &h.tokens, &h.network, steadyTimings(), h.server.baseUrl());
     QCOMPARE(restored.agent(), s.agent());
 }
 
@@ -333,8 +325,9 @@ void TestSessionActions::visitorConversationsTrimAndStaySilent_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("found");
     QTest::addColumn<QVariant>("sent"); // null: no request
+    // In the server's order, newest first, which is not the order of the ids.
     QTest::newRow("trimmed") << " carla@example.com\n"
-                             << 200 << QStringList{"conv-open", "conv-other"}
+                             << 200 << QStringList{"conv-other", "conv-open"}
                              << QVariant("carla@example.com");
     QTest::newRow("only white space") << " \n\t " << 200 << QStringList{} << QVariant();
     QTest::newRow("server error") << "carla@example.com" << 500 << QStringList{}
@@ -347,8 +340,7 @@ void TestSessionActions::visitorConversationsTrimAndStaySilent()
     QFETCH(int, status);
     QFETCH(QStringList, found);
     QFETCH(QVariant, sent);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.signedInQuietly());
     Session& s = *h.session;
     s.showBanner("before");
@@ -362,7 +354,6 @@ void TestSessionActions::visitorConversationsTrimAndStaySilent()
     QStringList ids;
     for (const Conversation& conversation : result)
         ids.append(conversation.id);
-    ids.sort();
     QCOMPARE(ids, found);
     QCOMPARE(s.banner(), std::optional<QString>("before"));
     QCOMPARE(s.conversations(), conversations);
@@ -372,4 +363,4 @@ void TestSessionActions::visitorConversationsTrimAndStaySilent()
 }
 
 QTEST_GUILESS_MAIN(TestSessionActions)
-#include "tst_session2_actions.moc"
+#include "tst_session_actions.moc"

@@ -1,4 +1,4 @@
-#include "Session2Harness.h"
+#include "SessionHarness.h"
 
 #include <QSignalSpy>
 
@@ -12,7 +12,7 @@ QByteArray json(const QJsonObject& object)
 }
 
 // The viewing frames the client sent, as their conversation ids ("null" for none).
-QStringList viewingFrames(const Harness& h)
+QStringList viewingFrames(const SessionHarness& h)
 {
     QStringList ids;
     for (const QJsonObject& frame : h.frames("viewing"))
@@ -36,6 +36,8 @@ private slots:
     void logoutCancelsPendingRetry();
     void signInFailureChangesNothing();
     void signInRunsTheSetUp();
+    void signInOvertakenBySignOutFails();
+    void setUpAgainTellsTheNewConnectionWhatIsViewed();
     void logoutSendsNothingViewedThenCloses();
     void viewingResentWhenConnectionComesUp();
     void staleRepliesAreDropped_data();
@@ -47,8 +49,7 @@ private slots:
 // First in this process: no device token is known yet.
 void TestSessionStartup::wholeSetUpAgainstTheServer()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(!PushManager::shared().deviceToken());
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
@@ -81,8 +82,7 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
 
     // A token already known is registered by the set-up's last step.
     h.server.clearRequests();
-    Harness again;
-    QVERIFY(again.listen());
+    SessionHarness again{steadyTimings()};
     QVERIFY(again.bootstrapSignedIn(DevServer::fixtureAdminId));
     QTRY_COMPARE(again.server.devices().size(), 1);
     QCOMPARE(again.server.devices().first().value("agentId").toString(), DevServer::fixtureAdminId);
@@ -90,8 +90,7 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
 
 void TestSessionStartup::bootstrapRunsOnce()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     Session& s = h.make(DevServer::fixtureAgentId);
     const QByteArray me =
         json({{"agent", h.server.agent(DevServer::fixtureAgentId)->toJson()}, {"products", QJsonArray{}}});
@@ -105,8 +104,7 @@ void TestSessionStartup::bootstrapRunsOnce()
 
 void TestSessionStartup::startWithoutTokenOnlyInstallsCallbacks()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QVERIFY(*inBackground(s.bootstrap()));
     QVERIFY(h.server.requests().isEmpty());
@@ -130,8 +128,7 @@ void TestSessionStartup::rejectedIdentitySignsOut_data()
 void TestSessionStartup::rejectedIdentitySignsOut()
 {
     QFETCH(int, status);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     QVERIFY(h.defaults.contains("cachedIdentity"));
@@ -147,15 +144,14 @@ void TestSessionStartup::rejectedIdentitySignsOut()
     QVERIFY(!h.defaults.contains("cachedIdentity"));
     QCOMPARE(s.banner(), std::optional(expiredText));
     QTRY_VERIFY(!s.socketConnected());
-    QTest::qWait(2 * shortTimings().sessionRetry.count());
+    QTest::qWait(2 * steadyTimings().sessionRetry.count());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1); // no retry
 }
 
 void TestSessionStartup::failedIdentityRetriesWithOnePending()
 {
-    Harness h;
-    QVERIFY(h.listen());
-    SessionTimings timings = shortTimings();
+    SessionHarness h{steadyTimings()};
+    SessionTimings timings = steadyTimings();
     timings.sessionRetry = 1500ms;
     Session& s = h.make(DevServer::fixtureAgentId, timings);
     h.server.script("GET", "/v1/agent/me", scripted(503, R"({"error":"Down for maintenance"})"));
@@ -178,8 +174,7 @@ void TestSessionStartup::failedIdentityRetriesWithOnePending()
 
 void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     const Agent cached = *h.session->agent();
     const int pushStarts = h.center->requests;
@@ -189,7 +184,7 @@ void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
     hangUp.hangUp = true;
     h.server.script("*", "/v1/**", hangUp);
     h.server.clearRequests();
-    SessionTimings timings = shortTimings();
+    SessionTimings timings = steadyTimings();
     timings.sessionRetry = 2s; // the first set-up ends well before the retry
     Session& s = h.make(DevServer::fixtureAgentId, timings);
     QCOMPARE(s.agent(), std::optional(cached)); // shown before any request answers
@@ -210,21 +205,19 @@ void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
 
 void TestSessionStartup::logoutCancelsPendingRetry()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     Session& s = h.make(DevServer::fixtureAgentId);
     h.server.script("GET", "/v1/agent/me", scripted(500, R"({"error":"Oops"})"));
     QCoro::waitFor(s.bootstrap());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
     s.logout();
-    QTest::qWait(3 * shortTimings().sessionRetry.count());
+    QTest::qWait(3 * steadyTimings().sessionRetry.count());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
 }
 
 void TestSessionStartup::signInFailureChangesNothing()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QCoro::waitFor(s.bootstrap());
     QSignalSpy token(&s, &Session::tokenChanged);
@@ -239,10 +232,49 @@ void TestSessionStartup::signInFailureChangesNothing()
     QCOMPARE(h.server.requests().size(), 1);
 }
 
+void TestSessionStartup::signInOvertakenBySignOutFails()
+{
+    SessionHarness h{steadyTimings()};
+    Session& s = h.make();
+    QCoro::waitFor(s.bootstrap());
+    h.server.setReplyDelay(500);
+    QCoro::Task<std::expected<void, APIError>> signingIn =
+        s.login(DevServer::fixtureAgentEmail, DevServer::fixtureAgentPassword);
+    QTRY_VERIFY(!h.requestsTo("/v1/agent/login").isEmpty());
+    s.logout();
+    const auto result = QCoro::waitFor(signingIn);
+    QVERIFY(!result);
+    QCOMPARE(result.error().message, "Sign-in was interrupted. Please try again.");
+    QCOMPARE(result.error().status, std::nullopt);
+    QVERIFY(!s.token());
+    QVERIFY(h.tokens.values.isEmpty());
+}
+
+// A failed identity request runs the whole set-up again, with a new connection, while the old one
+// still counts as connected.
+void TestSessionStartup::setUpAgainTellsTheNewConnectionWhatIsViewed()
+{
+    SessionHarness h{steadyTimings()};
+    QVERIFY(h.bootstrapSignedIn());
+    Session& s = *h.session;
+    s.setSelectedConversationId("conv-mine");
+    QVERIFY(h.flushFrames());
+    h.server.clearReceivedFrames();
+    ScriptedReply busy = failing(503, "Busy");
+    busy.times = 1;
+    h.server.script("GET", "/v1/agent/me", busy);
+    QVERIFY(QCoro::waitFor(s.loadIdentity())); // the cached identity holds; a retry is scheduled
+    QTRY_VERIFY_WITH_TIMEOUT(h.server.socketConnectionsTotal() == 2 &&
+                                 s.socket().state() == SocketClient::State::Connected,
+                             10000);
+    QVERIFY(s.socketConnected());
+    QVERIFY(h.flushFrames());
+    QCOMPARE(viewingFrames(h), QStringList{"conv-mine"});
+}
+
 void TestSessionStartup::signInRunsTheSetUp()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QCoro::waitFor(s.bootstrap());
     // Texts go out as typed: a password may start or end with a space.
@@ -262,8 +294,7 @@ void TestSessionStartup::signInRunsTheSetUp()
 
 void TestSessionStartup::logoutSendsNothingViewedThenCloses()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     s.setSelectedConversationId("conv-open");
@@ -313,8 +344,7 @@ void TestSessionStartup::logoutSendsNothingViewedThenCloses()
 
 void TestSessionStartup::viewingResentWhenConnectionComesUp()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     s.setSelectedConversationId("conv-mine");
@@ -360,8 +390,7 @@ void TestSessionStartup::staleRepliesAreDropped()
     QFETCH(QString, path);
     QFETCH(int, status);
     QFETCH(bool, signInAgain);
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     QJsonObject bo = h.server.agent(DevServer::fixtureAgentId)->toJson();
@@ -411,8 +440,7 @@ void TestSessionStartup::staleRepliesAreDropped()
 
 void TestSessionStartup::quietFailures()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     // The teammates list falls back to empty without a word.
@@ -428,8 +456,7 @@ void TestSessionStartup::quietFailures()
 
 void TestSessionStartup::wholeSessionFromSignInToSignOut()
 {
-    Harness h;
-    QVERIFY(h.listen());
+    SessionHarness h{steadyTimings()};
     Session& s = h.make();
     QCoro::waitFor(s.bootstrap());
     QVERIFY(QCoro::waitFor(s.login(DevServer::fixtureAgentEmail, DevServer::fixtureAgentPassword)));
@@ -460,4 +487,4 @@ void TestSessionStartup::wholeSessionFromSignInToSignOut()
 }
 
 QTEST_GUILESS_MAIN(TestSessionStartup)
-#include "tst_session2_startup.moc"
+#include "tst_session_startup.moc"
