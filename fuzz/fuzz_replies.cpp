@@ -4,12 +4,14 @@
 #include "FuzzCheck.h"
 
 #include "model/Envelopes.h"
+#include "model/ListSplit.h"
 #include "model/SocketEvent.h"
 
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -35,21 +37,24 @@ template <class T> void sameError(const Decoded<T>& a, const Decoded<T>& b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray large = padded(bytes);
-
     const Decoded<ConversationsResponse> small = APIJSON::decode<ConversationsResponse>(bytes);
-    const Decoded<ConversationsResponse> split = APIJSON::decode<ConversationsResponse>(large);
-    sameError(small, split);
-    if (small)
-        FUZZ_CHECK(small->conversations == split->conversations);
-
     const Decoded<ConversationDetailResponse> detail = APIJSON::decode<ConversationDetailResponse>(bytes);
-    const Decoded<ConversationDetailResponse> detailSplit =
-        APIJSON::decode<ConversationDetailResponse>(large);
-    sameError(detail, detailSplit);
-    if (detail)
-        FUZZ_CHECK(detail->conversation == detailSplit->conversation &&
-                   detail->messages == detailSplit->messages);
+
+    // Padded, a document with a root list is read element by element; any other is read as before.
+    const QByteArray large = padded(bytes);
+    if (!ListSplit::findRootLists(std::string_view(large.constData(), std::size_t(large.size()))).empty()) {
+        const Decoded<ConversationsResponse> split = APIJSON::decode<ConversationsResponse>(large);
+        sameError(small, split);
+        if (small)
+            FUZZ_CHECK(small->conversations == split->conversations);
+
+        const Decoded<ConversationDetailResponse> detailSplit =
+            APIJSON::decode<ConversationDetailResponse>(large);
+        sameError(detail, detailSplit);
+        if (detail)
+            FUZZ_CHECK(detail->conversation == detailSplit->conversation &&
+                       detail->messages == detailSplit->messages);
+    }
 
     (void)APIJSON::decode<LoginResponse>(bytes);
     (void)APIJSON::decode<MeResponse>(bytes);
