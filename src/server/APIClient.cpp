@@ -1,4 +1,5 @@
 #include "server/APIClient.h"
+#include "server/Logging.h"
 
 #include "model/JsonRead.h"
 #include "server/OneShotBody.h"
@@ -138,6 +139,7 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
+    qCDebug(lcApi) << method << url->path() << "status" << status.toInt() << "error" << error;
     // A redirect that is not followed (to another origin, or without a location) is an answer.
     const bool unfollowed = status.isValid() && status.toInt() >= 300 && status.toInt() <= 399;
     if (error != QNetworkReply::NoError && !unfollowed && !(status.isValid() && derivedFromStatus(error))) {

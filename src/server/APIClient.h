@@ -63,6 +63,10 @@ struct APIClient {
     // Strict: one teammate that does not read fails the whole list.
     APITask<QList<Agent>> teammates(CancellationToken cancel = {}) const;
     APITask<void> registerDevice(QString platform, QString apnsToken, CancellationToken cancel = {}) const;
+    // A file as a reply attachment, or a note attachment, in a multipart body; defined in
+    // server/APIClientUpload.cpp.
+    APITask<Message> uploadAttachment(QString conversationId, QString fileName, QString mimeType,
+                                      QByteArray fileBytes, bool note, CancellationToken cancel = {}) const;
 
     // Admin endpoints; the server decides whether the token may use them.
     APITask<ProductsResponse> adminProducts(CancellationToken cancel = {}) const;

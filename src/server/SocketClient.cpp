@@ -1,4 +1,5 @@
 #include "server/SocketClient.h"
+#include "server/Logging.h"
 
 #include <QStringDecoder>
 #include <QWebSocket>
@@ -291,6 +292,7 @@ void SocketClient::retireCurrent()
 
 void SocketClient::enter(State next)
 {
+    qCDebug(lcSocket) << "state" << int(m_state) << "to" << int(next);
     m_state = next;
     switch (next) {
     case State::Connected:

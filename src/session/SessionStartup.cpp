@@ -3,6 +3,7 @@
 #include "push/PushManager.h"
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
+#include "session/Logging.h"
 #include "session/SessionTimer.h"
 
 #include <QSettings>
@@ -92,6 +93,7 @@ QCoro::Task<bool> Session::loadIdentity()
         cacheIdentity();
         co_return true;
     }
+    qCInfo(lcSession) << "identity request failed, status" << me.error().status.value_or(0);
     if (isExpiredSession(me.error())) {
         logout();
         showBanner(QStringLiteral("Session expired. Please sign in again."));
@@ -131,7 +133,8 @@ QCoro::Task<std::expected<void, APIError>> Session::login(QString email, QString
     if (!reply)
         co_return std::unexpected(reply.error());
     writeToken(reply->token);
-    m_tokenStore->set(reply->token, tokenKey);
+    if (!m_tokenStore->set(reply->token, tokenKey))
+        qCWarning(lcSession) << "the credential store kept no token; the next start asks to sign in again";
     co_await establishSession();
     co_return {};
 }

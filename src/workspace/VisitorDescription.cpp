@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -141,16 +142,15 @@ std::optional<VisitorPage> currentPage(const std::optional<Conversation>& conver
     const VisitorMeta* meta = metaOf(conversation);
     if (!meta || !nonEmpty(meta->url))
         return std::nullopt;
-    VisitorPage page{.url = meta->url};
+    // The title of the newest visit to the same address.
+    std::optional<QString> title;
     if (meta->pages) {
-        for (auto it = meta->pages->crbegin(); it != meta->pages->crend(); ++it) {
-            if (it->url && *it->url == *meta->url) {
-                page.title = it->title;
-                break;
-            }
-        }
+        const auto visit = std::find_if(meta->pages->crbegin(), meta->pages->crend(),
+                                        [&](const VisitorPage& p) { return p.url && *p.url == *meta->url; });
+        if (visit != meta->pages->crend())
+            title = visit->title;
     }
-    return page;
+    return VisitorPage{.url = meta->url, .title = std::move(title)};
 }
 
 QList<DeviceRow> deviceRows(const std::optional<Conversation>& conversation)

@@ -1,0 +1,125 @@
+#include "app/MainSplitView.h"
+
+#include "app/ContentUnavailableView.h"
+#include "app/SettingsView.h"
+#include "app/SidebarView.h"
+#include "app/WorkspaceColumns.h"
+#include "session/Session.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSplitter>
+
+namespace {
+
+constexpr int visitorPanelWidth = 300;
+
+// A one-point divider between the columns, in the palette's divider colour.
+class ColumnDivider : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+    }
+};
+
+class ColumnSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new ColumnDivider(orientation(), this); }
+};
+
+} // namespace
+
+DetailColumn::DetailColumn(Session* session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_row(new QHBoxLayout(this)),
+      m_placeholder(new ContentUnavailableView(QStringLiteral("bubble.left.and.bubble.right"),
+                                               QStringLiteral("No Conversation"),
+                                               QStringLiteral("Select a conversation from the list."))),
+      m_divider(new QFrame)
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_row->addWidget(m_placeholder, 1);
+    m_divider->setFrameShape(QFrame::VLine);
+    m_divider->setFrameShadow(QFrame::Plain);
+    m_divider->setForegroundRole(QPalette::Mid);
+    m_row->addWidget(m_divider);
+    connect(session, &Session::selectedConversationIdChanged, this, &DetailColumn::showSelection);
+    connect(session, &Session::showVisitorPanelChanged, this, &DetailColumn::showVisitorPanel);
+    showSelection();
+}
+
+void DetailColumn::showSelection()
+{
+    const std::optional<QString>& id = m_session->selectedConversationId();
+    if (id != m_shownId) {
+        // A new selection gets a fresh view with fresh state of its own.
+        if (m_conversation) {
+            m_conversation->hide();
+            m_conversation->deleteLater();
+            m_conversation = nullptr;
+        }
+        if (id) {
+            m_conversation = makeConversationDetail(m_session, *id, this);
+            m_row->insertWidget(1, m_conversation, 1);
+            m_conversation->show();
+        }
+        m_shownId = id;
+    }
+    m_placeholder->setVisible(!id);
+    showVisitorPanel();
+}
+
+void DetailColumn::showVisitorPanel()
+{
+    const bool shown = m_session->selectedConversationId() && m_session->showVisitorPanel();
+    if (shown && !m_visitorPanel) {
+        // Built once and kept across selections, with its own state.
+        m_visitorPanel = makeVisitorPanel(m_session, this);
+        m_visitorPanel->setFixedWidth(visitorPanelWidth);
+        m_row->addWidget(m_visitorPanel);
+    }
+    m_divider->setVisible(shown);
+    if (m_visitorPanel)
+        m_visitorPanel->setVisible(shown);
+}
+
+MainSplitView::MainSplitView(Session* session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_splitter(new ColumnSplitter(Qt::Horizontal)),
+      m_sidebar(new SidebarView(session)), m_detail(new DetailColumn(session))
+{
+    QWidget* list = makeConversationList(session, nullptr);
+    m_sidebar->setMinimumWidth(180);
+    list->setMinimumWidth(280);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(list);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setCollapsible(0, true);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setCollapsible(2, false);
+    m_splitter->setStretchFactor(2, 1);
+    m_splitter->setSizes({210, 320, 550});
+    m_splitter->setHandleWidth(1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    connect(m_sidebar, &SidebarView::settingsRequested, this, &MainSplitView::openSettings);
+}
+
+void MainSplitView::openSettings()
+{
+    if (m_settings)
+        return;
+    m_settings = new SettingsView(m_session, this);
+    m_settings->open();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class BannerView;
+#include "app/LoginView.h"
+#include "app/MainSplitView.h"
+class Session;
+
+// A window's content: the sign-in screen or the main window, with the banner laid over the top of
+// either. It presents what its window's controller tells it.
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootView(Session* session, QWidget* parent = nullptr);
+
+    // Exactly one of the two is present.
+    LoginView* loginView() const { return m_login; }
+    MainSplitView* mainView() const { return m_main; }
+    BannerView* banner() const { return m_banner; }
+
+    // Signed in: the main window; otherwise a fresh sign-in screen. Nothing changes when the
+    // screen already matches.
+    void showSignedIn(bool signedIn);
+    void showBanner(const std::optional<QString>& text);
+
+signals:
+    void contentReplaced();
+    void shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void replaceContent(QWidget* content);
+
+    Session* m_session;
+    QWidget* m_content = nullptr;
+    QPointer<LoginView> m_login;
+    QPointer<MainSplitView> m_main;
+    BannerView* m_banner;
+};

@@ -1,0 +1,90 @@
+#include "app/TellwickApp.h"
+
+#include "app/AppConfig.h"
+#include "app/AppIdentity.h"
+#include "app/DeepLink.h"
+#include "app/Logging.h"
+#include "app/MainWindow.h"
+#include "app/Symbols.h"
+#include "app/ThemeTint.h"
+#include "app/WindowController.h"
+#include "server/Keychain.h"
+#include "session/Session.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QSettings>
+
+void configureApplication()
+{
+    QCoreApplication::setOrganizationName(AppIdentity::organisationName());
+    QCoreApplication::setOrganizationDomain(AppIdentity::organisationDomain());
+    QCoreApplication::setApplicationName(AppIdentity::applicationName());
+    QGuiApplication::setApplicationDisplayName(AppIdentity::displayName());
+    QGuiApplication::setDesktopFileName(AppIdentity::applicationId());
+    installSymbolTheme();
+    new ThemeTint(qApp);
+}
+
+TellwickApp::TellwickApp()
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                             AppIdentity::organisationName(),
+                                             AppIdentity::applicationName())),
+      m_tokens(std::make_unique<Keychain>(AppIdentity::applicationId())),
+      m_network(std::make_unique<QNetworkAccessManager>()),
+      m_ownedSession(std::make_unique<Session>(m_settings.get(), m_tokens.get(), m_network.get(),
+                                               SessionTimings{}, AppConfig::apiBaseURL())),
+      m_session(m_ownedSession.get())
+{
+}
+
+TellwickApp::TellwickApp(Session* session) : m_session(session) {}
+
+TellwickApp::~TellwickApp()
+{
+    for (const QPointer<MainWindow>& window : std::as_const(m_windows))
+        delete window.data();
+}
+
+QList<MainWindow*> TellwickApp::windows() const
+{
+    QList<MainWindow*> open;
+    for (const QPointer<MainWindow>& window : m_windows) {
+        if (window)
+            open.append(window);
+    }
+    return open;
+}
+
+MainWindow* TellwickApp::newWindow()
+{
+    auto* window = new MainWindow(m_session);
+    adopt(window);
+    window->show();
+    qCDebug(lcApp) << "window opened," << windows().size() << "open";
+    return window;
+}
+
+void TellwickApp::adopt(MainWindow* window)
+{
+    m_windows.removeAll(nullptr);
+    m_windows.append(window);
+    connect(window->controller(), &WindowController::newWindowRequested, this, &TellwickApp::newWindow);
+}
+
+void TellwickApp::openLinks(const QStringList& links)
+{
+    for (const QString& link : links)
+        DeepLink::open(*m_session, link);
+}
+
+void TellwickApp::raiseWindow()
+{
+    const QList<MainWindow*> open = windows();
+    if (open.isEmpty()) {
+        newWindow();
+        return;
+    }
+    open.constLast()->raise();
+    open.constLast()->activateWindow();
+}

@@ -1,0 +1,36 @@
+// tellwick: the agent's desktop client.
+#include "app/DBusNotificationCenter.h"
+#include "app/SingleInstance.h"
+#include "app/TellwickApp.h"
+#include "push/PushManager.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    configureApplication();
+    const QStringList links = QApplication::arguments().mid(1);
+    // A client already running takes the links, and this launch ends.
+    if (SingleInstance::handOver(links))
+        return 0;
+
+    SingleInstance instance;
+    PushManager::shared().setNotificationCenter(
+        std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus()));
+
+    TellwickApp app;
+    QObject::connect(&instance, &SingleInstance::linksReceived, &app, [&app](const QStringList& received) {
+        app.openLinks(received);
+        app.raiseWindow();
+    });
+    app.newWindow();
+    app.openLinks(links);
+    const int status = QApplication::exec();
+    // The notification centre lives on the bus connection; it goes before the application does.
+    PushManager::shared().setNotificationCenter(nullptr);
+    return status;
+}

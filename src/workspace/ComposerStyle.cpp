@@ -1,0 +1,42 @@
+#include "workspace/ComposerStyle.h"
+
+#include "app/Symbols.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace ComposerStyle {
+
+QFont font(const QFont& base, qreal points, QFont::Weight weight)
+{
+    QFont sized = base;
+    if (base.pointSizeF() > 0)
+        sized.setPointSizeF(points * base.pointSizeF() / 13.0);
+    else
+        sized.setPixelSize(qMax(1, int(std::lround(base.pixelSize() * points / 13.0))));
+    sized.setWeight(weight);
+    return sized;
+}
+
+QPixmap symbolPixmap(QStringView systemName, int extent, const QColor& colour, qreal devicePixelRatio)
+{
+    QPixmap source = symbol(systemName).pixmap(QSize(extent, extent), devicePixelRatio);
+    if (source.isNull())
+        return source;
+    QPixmap tinted(source.size());
+    tinted.setDevicePixelRatio(source.devicePixelRatio());
+    tinted.fill(Qt::transparent);
+    QPainter painter(&tinted);
+    painter.drawPixmap(0, 0, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), colour);
+    return tinted;
+}
+
+QString literalLabel(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace ComposerStyle

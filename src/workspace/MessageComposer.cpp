@@ -1,0 +1,292 @@
+#include "workspace/MessageComposer.h"
+
+#include "app/Theme.h"
+#include "session/Session.h"
+#include "workspace/AttachmentUpload.h"
+#include "workspace/CannedMatching.h"
+#include "workspace/MentionComposer.h"
+#include "workspace/MessageComposerButtons.h"
+#include "workspace/MessageComposerField.h"
+#include "workspace/SuggestionList.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+bool holdsNewMessage(const QList<Message>& messages, const QSet<QString>& before, const QString& body,
+                     bool note)
+{
+    const MessageSender sender = note ? MessageSender::Note : MessageSender::Agent;
+    return std::any_of(messages.cbegin(), messages.cend(), [&](const Message& m) {
+        return !before.contains(m.id) && m.sender == sender && m.body == body;
+    });
+}
+
+// Awaits the session's send, then ends the composer's sending mark if the composer still exists.
+// The session reports a failure only in the banner; the sent text is then given back to a
+// composer that is still empty, so a failed reply is not lost.
+QCoro::Task<> sendInBackground(QPointer<Session> session, QPointer<MessageComposer> composer,
+                               std::function<void(bool sent)> finished, QString conversationId, QString body,
+                               bool note, QList<QString> mentions)
+{
+    bool sent = false;
+    if (session) {
+        QSet<QString> before;
+        for (const Message& m : session->messages().value(conversationId))
+            before.insert(m.id);
+        QCoro::Task<> sending = session->sendMessage(conversationId, body, note, mentions);
+        co_await sending;
+        sent = !session ||
+               holdsNewMessage(session->messages().value(conversationId), before, body.trimmed(), note);
+    }
+    if (composer)
+        finished(sent);
+}
+
+} // namespace
+
+MessageComposer::MessageComposer(Session* session, QString conversationId, QWidget* parent)
+    : QWidget(parent), m_session(session), m_conversationId(std::move(conversationId))
+{
+    setObjectName(QStringLiteral("messageComposer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_mentionList = new MentionSuggestionList(this);
+    m_cannedList = new CannedSuggestionList(this);
+    m_mentionList->hide();
+    m_cannedList->hide();
+    connect(m_mentionList, &MentionSuggestionList::selected, this, &MessageComposer::insertMention);
+    connect(m_cannedList, &CannedSuggestionList::selected, this,
+            [this](const CannedResponse& response) { setText(response.body); });
+    column->addWidget(m_mentionList);
+    column->addWidget(m_cannedList);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    column->addLayout(row);
+
+    m_attach = new ComposerSymbolButton(QStringLiteral("paperclip"), QSize(24, 30), this);
+    m_attach->setObjectName(QStringLiteral("attachButton"));
+    m_attach->setToolTip(QStringLiteral("Attach a file"));
+    m_attach->setAccessibleName(QStringLiteral("Attach a file"));
+    connect(m_attach, &QAbstractButton::clicked, this, &MessageComposer::attach);
+
+    m_noteToggle = new ComposerSymbolButton(QStringLiteral("pencil.and.list.clipboard"), QSize(24, 30), this);
+    m_noteToggle->setObjectName(QStringLiteral("noteToggle"));
+    connect(m_noteToggle, &QAbstractButton::clicked, this, [this] { setNote(!m_isNote); });
+
+    m_field = new MessageComposerField(this);
+    m_field->editor()->setCanSend([this] { return canSend(); });
+    connect(m_field->editor(), &ComposerTextEdit::sendRequested, this, &MessageComposer::send);
+    connect(m_field->editor(), &QTextEdit::textChanged, this, &MessageComposer::textEdited);
+
+    m_send = new ComposerSendButton(this);
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    connect(m_send, &QAbstractButton::clicked, this, &MessageComposer::send);
+
+    row->addWidget(m_attach, 0, Qt::AlignBottom);
+    row->addWidget(m_noteToggle, 0, Qt::AlignBottom);
+    row->addWidget(m_field, 1, Qt::AlignBottom);
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+
+    // The mention pool is the product's team, and who the signed-in agent is.
+    connect(session, &Session::conversationsChanged, this, &MessageComposer::refreshSuggestions);
+    connect(session, &Session::assignableAgentsChanged, this, &MessageComposer::refreshSuggestions);
+    connect(session, &Session::agentChanged, this, &MessageComposer::refreshSuggestions);
+    refresh();
+}
+
+ComposerTextEdit* MessageComposer::editor() const
+{
+    return m_field->editor();
+}
+
+void MessageComposer::setCanned(QList<CannedResponse> canned)
+{
+    m_canned = std::move(canned);
+    refreshSuggestions();
+}
+
+QString MessageComposer::text() const
+{
+    return m_field->editor()->text();
+}
+
+void MessageComposer::setText(const QString& text)
+{
+    m_field->editor()->setText(text);
+}
+
+void MessageComposer::setNote(bool note)
+{
+    if (note == m_isNote)
+        return;
+    m_isNote = note;
+    reportTyping();
+    refresh();
+}
+
+bool MessageComposer::canSend() const
+{
+    return !m_isSending && !text().trimmed().isEmpty();
+}
+
+std::optional<QString> MessageComposer::productId() const
+{
+    if (!m_session)
+        return std::nullopt;
+    for (const Conversation& c : m_session->conversations()) {
+        if (c.id == m_conversationId)
+            return c.productId;
+    }
+    return std::nullopt;
+}
+
+QList<Agent> MessageComposer::mentionMatches() const
+{
+    const std::optional<QString> product = productId();
+    if (!product)
+        return {};
+    const std::optional<Agent>& agent = m_session->agent();
+    return MentionComposer::matches(m_session->agents(*product),
+                                    agent ? std::optional<QString>(agent->id) : std::nullopt, text(),
+                                    m_isNote, m_picked);
+}
+
+QList<CannedResponse> MessageComposer::cannedMatches() const
+{
+    return CannedMatching::matches(text(), m_canned, CannedMatching::suggestionLimit);
+}
+
+void MessageComposer::insertMention(const Agent& agent)
+{
+    const bool picked =
+        std::any_of(m_picked.cbegin(), m_picked.cend(), [&](const Agent& a) { return a.id == agent.id; });
+    if (!picked)
+        m_picked.append(agent);
+    setText(MentionComposer::inserting(agent, text()));
+    refreshSuggestions();
+}
+
+void MessageComposer::send()
+{
+    if (const QList<Agent> mentions = mentionMatches(); !mentions.isEmpty()) {
+        insertMention(mentions.first());
+        return;
+    }
+    if (const QList<CannedResponse> canned = cannedMatches(); !canned.isEmpty()) {
+        setText(canned.first().body);
+        return;
+    }
+    const QString body = text();
+    if (body.trimmed().isEmpty() || m_isSending || !m_session)
+        return;
+    const bool note = m_isNote;
+    const QList<QString> mentionIds = note ? MentionComposer::sendableIds(m_picked, body) : QList<QString>();
+    const QList<Agent> picked = std::exchange(m_picked, {});
+    setText(QString());
+    setSending(true);
+    const auto finished = [this, body, picked](bool sent) {
+        if (!sent && text().isEmpty()) {
+            setText(body);
+            m_picked = picked;
+        }
+        setSending(false);
+    };
+    sendInBackground(m_session, this, finished, m_conversationId, body, note, mentionIds);
+}
+
+void MessageComposer::attach()
+{
+    if (m_isUploading || m_picker)
+        return;
+    m_picker = new QFileDialog(this, QStringLiteral("Attach a file"));
+    m_picker->setObjectName(QStringLiteral("attachmentPicker"));
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker->setOption(QFileDialog::DontUseNativeDialog);
+    m_picker->setFileMode(QFileDialog::ExistingFile);
+    m_picker->setWindowModality(Qt::WindowModal);
+    connect(m_picker, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!path.isEmpty())
+            upload(path);
+    });
+    m_picker->open();
+}
+
+void MessageComposer::upload(const QString& path)
+{
+    if (!m_session)
+        return;
+    setUploading(true);
+    AttachmentUpload::upload(m_session, m_conversationId, path, m_isNote, this,
+                             [this] { setUploading(false); });
+}
+
+void MessageComposer::textEdited()
+{
+    const QString current = text();
+    if (current == m_lastText)
+        return;
+    m_lastText = current;
+    reportTyping();
+    refresh();
+}
+
+void MessageComposer::reportTyping()
+{
+    if (m_session)
+        m_session->sendTyping(m_conversationId, m_isNote ? QString() : text());
+}
+
+void MessageComposer::setSending(bool sending)
+{
+    m_isSending = sending;
+    refresh();
+}
+
+void MessageComposer::setUploading(bool uploading)
+{
+    m_isUploading = uploading;
+    refresh();
+}
+
+void MessageComposer::refresh()
+{
+    const QString placeholder = m_isNote ? QStringLiteral("Internal note") : QStringLiteral("Message");
+    m_field->editor()->setPlaceholderText(placeholder);
+    m_field->editor()->setAccessibleName(placeholder);
+    m_field->setNoteMode(m_isNote);
+
+    const QString toggleTip =
+        m_isNote ? QStringLiteral("Switch to reply") : QStringLiteral("Switch to internal note");
+    m_noteToggle->setToolTip(toggleTip);
+    m_noteToggle->setAccessibleName(toggleTip);
+    m_noteToggle->setSymbolColour(m_isNote ? std::optional<QColor>(Theme::noteAccent()) : std::nullopt);
+
+    const QString sendTip = m_isNote ? QStringLiteral("Add note") : QStringLiteral("Send");
+    m_send->setToolTip(sendTip);
+    m_send->setAccessibleName(sendTip);
+    m_send->setNoteMode(m_isNote);
+    m_send->setEnabled(canSend());
+
+    m_attach->setEnabled(!m_isUploading);
+    m_attach->setBusy(m_isUploading);
+    refreshSuggestions();
+}
+
+void MessageComposer::refreshSuggestions()
+{
+    // Never two lists at once: mentions first, then canned responses.
+    const QList<Agent> mentions = mentionMatches();
+    const QList<CannedResponse> canned = mentions.isEmpty() ? cannedMatches() : QList<CannedResponse>();
+    m_mentionList->setMatches(mentions);
+    m_mentionList->setVisible(!mentions.isEmpty());
+    m_cannedList->setMatches(canned);
+    m_cannedList->setVisible(!canned.isEmpty());
+}

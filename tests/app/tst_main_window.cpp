@@ -1,0 +1,342 @@
+#include "AppFixture.h"
+#include "app/BannerView.h"
+#include "app/ContentUnavailableView.h"
+#include "app/MainSplitView.h"
+#include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "app/SettingsView.h"
+#include "app/SidebarView.h"
+#include "app/TellwickApp.h"
+#include "app/WindowController.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QToolButton>
+
+// The signed-in window against the local server: content choice, sidebar bindings, the banner,
+// the detail column, several windows on one session and the window actions.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void storedTokenShowsMainWindowAtOnce();
+    void emptyTokenCountsAsSignedIn();
+    void columnsHaveTheirWidths();
+    void sidebarWritesTheFilters();
+    void unlistedProductFilterSelectsNothing();
+    void snoozeSwitchRefreshesOncePerFlip();
+    void bannerShownReplacedAndCleared();
+    void bannerShowsTwoLinesAtMost();
+    void detailColumnFollowsSelection();
+    void twoWindowsShareOneSession();
+    void windowActions();
+    void tintFollowsPaletteChanges();
+    void screenshots();
+};
+
+namespace {
+
+QStringList rowTexts(QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+QStringList selectedTexts(QListWidget* list)
+{
+    QStringList texts;
+    for (QListWidgetItem* item : list->selectedItems())
+        texts.append(item->text());
+    return texts;
+}
+
+void choose(QListWidget* list, int row)
+{
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+void TestMainWindow::initTestCase()
+{
+    configureApplication();
+}
+
+void TestMainWindow::storedTokenShowsMainWindowAtOnce()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    QVERIFY(window.rootView()->mainView());
+    QVERIFY(!window.rootView()->loginView());
+    QCOMPARE(window.size(), MainWindow::defaultSize);
+    SidebarView* sidebar = window.rootView()->mainView()->sidebar();
+    // Before the socket first connects the footer already says so.
+    QCOMPARE(sidebar->connectionText()->text(), QStringLiteral("Reconnecting"));
+    QCOMPARE(f.server.requests().size(), 0);
+
+    window.show();
+    QTRY_VERIFY(session->socketConnected());
+    QCOMPARE(sidebar->connectionText()->text(), QStringLiteral("Connected"));
+    QCOMPARE(rowTexts(sidebar->productList()),
+             (QStringList{QStringLiteral("All Products"), QStringLiteral("Acme Shop"),
+                          QStringLiteral("Beta Docs")}));
+    QCOMPARE(selectedTexts(sidebar->productList()), QStringList{QStringLiteral("All Products")});
+    QCOMPARE(selectedTexts(sidebar->queueList()), QStringList{QStringLiteral("All")});
+    QCOMPARE(selectedTexts(sidebar->statusList()), QStringList{QStringLiteral("Open")});
+    f.server.dropSockets();
+    QTRY_COMPARE(sidebar->connectionText()->text(), QStringLiteral("Reconnecting"));
+}
+
+void TestMainWindow::emptyTokenCountsAsSignedIn()
+{
+    AppFixture f;
+    f.tokens.values.insert(QStringLiteral("agentToken"), QString());
+    auto session = f.make();
+    MainWindow window(session.get());
+    QVERIFY(window.rootView()->mainView());
+    session->logout();
+    QVERIFY(window.rootView()->loginView());
+    QVERIFY(!window.rootView()->mainView());
+}
+
+void TestMainWindow::columnsHaveTheirWidths()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    window.show();
+    QSplitter* splitter = window.rootView()->mainView()->splitter();
+    QCOMPARE(splitter->count(), 3);
+    QCOMPARE(splitter->widget(0)->minimumWidth(), 180);
+    QCOMPARE(splitter->widget(1)->minimumWidth(), 280);
+    QVERIFY(splitter->isCollapsible(0));
+    QVERIFY(!splitter->isCollapsible(1));
+    QCOMPARE(splitter->sizes().at(0), 210);
+    QCOMPARE(splitter->sizes().at(1), 320);
+}
+
+void TestMainWindow::sidebarWritesTheFilters()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SidebarView* sidebar = window.rootView()->mainView()->sidebar();
+    QTRY_COMPARE(sidebar->productList()->count(), 3);
+
+    choose(sidebar->productList(), 2);
+    QCOMPARE(session->productFilter(), std::optional(QString::fromLatin1(DevServer::fixtureProductB)));
+    choose(sidebar->productList(), 0);
+    QCOMPARE(session->productFilter(), std::nullopt);
+    choose(sidebar->queueList(), 2);
+    QCOMPARE(session->queue(), InboxQueue::Mine);
+    choose(sidebar->statusList(), 1);
+    QCOMPARE(session->statusFilter(), ConversationStatus::Closed);
+
+    // And the other way: the session's values show as the selected rows.
+    session->setQueue(InboxQueue::Unassigned);
+    session->setProductFilter(QString::fromLatin1(DevServer::fixtureProductA));
+    QCOMPARE(selectedTexts(sidebar->queueList()), QStringList{QStringLiteral("Unassigned")});
+    QCOMPARE(selectedTexts(sidebar->productList()), QStringList{QStringLiteral("Acme Shop")});
+    QCOMPARE(selectedTexts(sidebar->statusList()), QStringList{QStringLiteral("Closed")});
+}
+
+void TestMainWindow::unlistedProductFilterSelectsNothing()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    session->setProductFilter(QStringLiteral("prod-gone"));
+    SidebarView sidebar(session.get());
+    QVERIFY(sidebar.productList()->selectedItems().isEmpty());
+    QCOMPARE(session->productFilter(), std::optional(QStringLiteral("prod-gone")));
+}
+
+void TestMainWindow::snoozeSwitchRefreshesOncePerFlip()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    SidebarView sidebar(session.get());
+    sidebar.show();
+    // Shown first: nothing is reloaded.
+    QCOMPARE(f.requestCount(QStringLiteral("/v1/agent/conversations")), 0);
+    QTest::mouseClick(sidebar.snoozeSwitch(), Qt::LeftButton);
+    QVERIFY(session->showSnoozed());
+    QTest::mouseClick(sidebar.snoozeSwitch(), Qt::LeftButton);
+    QVERIFY(!session->showSnoozed());
+    // Two flips, two refreshes of two lists each; none cancelled.
+    QTRY_COMPARE(f.requestCount(QStringLiteral("/v1/agent/conversations")), 4);
+    QTRY_VERIFY(!session->isLoadingList());
+    QVERIFY(!session->conversations().isEmpty());
+}
+
+void TestMainWindow::bannerShownReplacedAndCleared()
+{
+    AppFixture f;
+    auto session = f.make();
+    MainWindow window(session.get());
+    window.show();
+    BannerView* banner = window.rootView()->banner();
+    QVERIFY(!banner->isVisible());
+    session->showBanner(QStringLiteral("First <b>&</b>"));
+    QVERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), QStringLiteral("First <b>&</b>"));
+    QCOMPARE(banner->visibleLines(1000), QStringList{QStringLiteral("First <b>&</b>")});
+    // Top centre, 8 from the top.
+    QCOMPARE(banner->y(), 8);
+    QVERIFY(qAbs(banner->geometry().center().x() - window.rootView()->width() / 2) <= 1);
+    session->showBanner(QStringLiteral("Second"));
+    QCOMPARE(banner->text(), QStringLiteral("Second"));
+    QTRY_VERIFY(!session->banner());
+    QVERIFY(!banner->isVisible());
+}
+
+void TestMainWindow::bannerShowsTwoLinesAtMost()
+{
+    QWidget window;
+    window.resize(500, 300);
+    auto* banner = new BannerView(&window);
+    banner->setText(QStringLiteral("one\ntwo\nthree"));
+    QCOMPARE(banner->visibleLines(400).size(), 2);
+    QCOMPARE(banner->visibleLines(400).at(0), QStringLiteral("one"));
+    QVERIFY(banner->visibleLines(400).at(1).startsWith(QStringLiteral("two")));
+    QVERIFY(banner->visibleLines(400).at(1).endsWith(QChar(0x2026)));
+
+    banner->setText(QString(400, u'w'));
+    const QStringList lines = banner->visibleLines(200);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(1).endsWith(QChar(0x2026)));
+    // As wide as the text needs, at most the window less its padding.
+    QCOMPARE(banner->width(), 500 - 2 * 16);
+    banner->setText(QStringLiteral("Short"));
+    QVERIFY(banner->width() < 200);
+}
+
+void TestMainWindow::detailColumnFollowsSelection()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    DetailColumn detail(session.get());
+    detail.show();
+    QVERIFY(detail.placeholder()->isVisible());
+    QCOMPARE(detail.placeholder()->title(), QStringLiteral("No Conversation"));
+    QCOMPARE(detail.placeholder()->description(), QStringLiteral("Select a conversation from the list."));
+
+    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvOpen));
+    QPointer<QWidget> first = detail.conversationView();
+    QVERIFY(first && first->isVisible());
+    QVERIFY(!detail.placeholder()->isVisible());
+    QVERIFY(!detail.visitorPanel());
+
+    session->setShowVisitorPanel(true);
+    QPointer<QWidget> panel = detail.visitorPanel();
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->width(), 300);
+
+    // A new selection: a fresh conversation view, the same panel, still shown.
+    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvMine));
+    QVERIFY(detail.conversationView() && detail.conversationView() != first);
+    QTRY_VERIFY(!first);
+    QCOMPARE(detail.visitorPanel(), panel.data());
+    QVERIFY(panel->isVisible());
+
+    session->setSelectedConversationId(std::nullopt);
+    QVERIFY(detail.placeholder()->isVisible());
+    QVERIFY(!panel->isVisible());
+}
+
+void TestMainWindow::twoWindowsShareOneSession()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    TellwickApp app(session.get());
+    MainWindow* one = app.newWindow();
+    MainWindow* two = app.newWindow();
+    QCOMPARE(app.windows().size(), 2);
+    SidebarView* sidebarOne = one->rootView()->mainView()->sidebar();
+    SidebarView* sidebarTwo = two->rootView()->mainView()->sidebar();
+    QTRY_COMPARE(sidebarTwo->productList()->count(), 3);
+    // The start-up ran once for both windows.
+    QTRY_VERIFY(session->socketConnected());
+    QCOMPARE(f.requestCount(QStringLiteral("/v1/agent/me")), 1);
+
+    choose(sidebarOne->queueList(), 1);
+    QCOMPARE(selectedTexts(sidebarTwo->queueList()), QStringList{QStringLiteral("Unassigned")});
+
+    session->showBanner(QStringLiteral("Shared"));
+    QVERIFY(one->rootView()->banner()->isVisible() && two->rootView()->banner()->isVisible());
+    QTRY_VERIFY(!one->rootView()->banner()->isVisible());
+    QVERIFY(!two->rootView()->banner()->isVisible());
+
+    QTest::mouseClick(sidebarOne->settingsButton(), Qt::LeftButton);
+    QVERIFY(one->rootView()->mainView()->settingsSheet());
+    QVERIFY(!two->rootView()->mainView()->settingsSheet());
+
+    // Signing out in one window returns both to the sign-in screen.
+    session->logout();
+    QVERIFY(one->rootView()->loginView() && two->rootView()->loginView());
+}
+
+void TestMainWindow::windowActions()
+{
+    AppFixture f;
+    auto session = f.make();
+    TellwickApp app(session.get());
+    MainWindow* first = app.newWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(first));
+    QCOMPARE(first->controller()->newWindowAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(first->controller()->closeWindowAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    first->controller()->newWindowAction()->trigger();
+    QCOMPARE(app.windows().size(), 2);
+    QVERIFY(app.windows().at(1)->rootView()->loginView());
+
+    app.windows().at(1)->controller()->closeWindowAction()->trigger();
+    QTRY_COMPARE(app.windows().size(), 1);
+    // Closing the last window ends the application's loop.
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    QPointer<MainWindow> last = first;
+    first->controller()->closeWindowAction()->trigger();
+    QTRY_VERIFY(!last);
+    QVERIFY(app.windows().isEmpty());
+}
+
+void TestMainWindow::tintFollowsPaletteChanges()
+{
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), Theme::accentFlame());
+    QApplication::setPalette(darkPalette());
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), Theme::accentFlame());
+    QVERIFY(Theme::isDark(QApplication::palette()));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), Theme::accentFlame());
+}
+
+void TestMainWindow::screenshots()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(session->socketConnected());
+    QTRY_VERIFY(!session->conversations().isEmpty());
+    saveScreenshots(&window, QStringLiteral("main-window"));
+    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvOpen));
+    session->setShowVisitorPanel(true);
+    session->showBanner(
+        QStringLiteral("Could not reach the server. This is a long message that goes on and on "
+                       "so that it needs more than one line of the banner to be shown whole, "
+                       "and even more than two lines, so the rest is cut."));
+    saveScreenshots(&window, QStringLiteral("main-window-banner"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

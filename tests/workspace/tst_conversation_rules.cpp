@@ -1,0 +1,306 @@
+#include "workspace/AttachmentView.h"
+#include "workspace/ConversationDetailView.h"
+#include "workspace/LiveBlocks.h"
+#include "workspace/MessageBubble.h"
+#include "workspace/MessageStyle.h"
+#include "workspace/ReadReceipt.h"
+
+#include <QTest>
+
+namespace {
+
+const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+
+Message msg(const QString& id, MessageSender sender, std::optional<int> minutes = std::nullopt,
+            std::optional<MessageVia> via = std::nullopt)
+{
+    Message m;
+    m.id = id;
+    m.sender = sender;
+    m.via = via;
+    m.body = QStringLiteral("text");
+    if (minutes)
+        m.createdAt = t0.addSecs(*minutes * 60);
+    return m;
+}
+
+Attachment attachment(std::optional<QString> url, std::optional<AttachmentKind> kind)
+{
+    Attachment a;
+    a.url = std::move(url);
+    a.kind = kind;
+    return a;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Message>)
+Q_DECLARE_METATYPE(std::optional<QDateTime>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(Attachment)
+Q_DECLARE_METATYPE(AttachmentView::Form)
+
+class TestConversationRules : public QObject {
+    Q_OBJECT
+private slots:
+    void seenMessageId_data();
+    void seenMessageId();
+    void timeDividerAndSpacing_data();
+    void timeDividerAndSpacing();
+    void emailCaption_data();
+    void emailCaption();
+    void maxBubbleWidth_data();
+    void maxBubbleWidth();
+    void presenceLine_data();
+    void presenceLine();
+    void attachmentResolutionAndForm_data();
+    void attachmentResolutionAndForm();
+    void fileCardTexts();
+    void liveBlockTexts();
+    void bubbleRules();
+    void lineBreaksKept();
+};
+
+void TestConversationRules::seenMessageId_data()
+{
+    QTest::addColumn<QList<Message>>("messages");
+    QTest::addColumn<std::optional<QDateTime>>("readAt");
+    QTest::addColumn<std::optional<QString>>("seen");
+    const QList<Message> thread{msg("a10", MessageSender::Agent, 0), msg("n", MessageSender::Note, 5),
+                                msg("a20", MessageSender::Agent, 10)};
+    QTest::newRow("no read time") << thread << std::optional<QDateTime>() << std::optional<QString>();
+    QTest::newRow("between: note passed over")
+        << thread << std::optional(t0.addSecs(7 * 60)) << std::optional<QString>("a10");
+    QTest::newRow("exactly at the last")
+        << thread << std::optional(t0.addSecs(10 * 60)) << std::optional<QString>("a20");
+    QTest::newRow("before every agent message")
+        << thread << std::optional(t0.addSecs(-60)) << std::optional<QString>();
+    QTest::newRow("agent without time, visitor and system skipped")
+        << QList<Message>{msg("a", MessageSender::Agent, 0), msg("untimed", MessageSender::Agent),
+                          msg("v", MessageSender::Visitor, 1), msg("s", MessageSender::System, 2)}
+        << std::optional(t0.addSecs(3600)) << std::optional<QString>("a");
+    QTest::newRow("empty list") << QList<Message>{} << std::optional(t0) << std::optional<QString>();
+}
+
+void TestConversationRules::seenMessageId()
+{
+    QFETCH(QList<Message>, messages);
+    QFETCH(std::optional<QDateTime>, readAt);
+    QFETCH(std::optional<QString>, seen);
+    QCOMPARE(ReadReceipt::seenMessageId(messages, readAt), seen);
+}
+
+void TestConversationRules::timeDividerAndSpacing_data()
+{
+    QTest::addColumn<Message>("previous");
+    QTest::addColumn<bool>("hasPrevious");
+    QTest::addColumn<Message>("current");
+    QTest::addColumn<bool>("divider");
+    QTest::addColumn<int>("spacing");
+    const auto at = [](MessageSender s, std::optional<int> secs) {
+        Message m = msg("m", s);
+        if (secs)
+            m.createdAt = t0.addSecs(*secs);
+        return m;
+    };
+    const auto V = MessageSender::Visitor;
+    const auto A = MessageSender::Agent;
+    QTest::newRow("first row") << Message{} << false << at(V, 0) << false << 0;
+    QTest::newRow("600 s apart, same sender") << at(V, 0) << true << at(V, 600) << false << 3;
+    QTest::newRow("601 s apart: divider, no gap") << at(V, 0) << true << at(A, 601) << true << 0;
+    QTest::newRow("sender changes") << at(V, 0) << true << at(A, 10) << false << 12;
+    QTest::newRow("agent to note") << at(A, 0) << true << at(MessageSender::Note, 10) << false << 12;
+    QTest::newRow("current without time") << at(V, 0) << true << at(V, std::nullopt) << false << 3;
+    QTest::newRow("previous without time") << at(V, std::nullopt) << true << at(A, 9999) << false << 12;
+}
+
+void TestConversationRules::timeDividerAndSpacing()
+{
+    QFETCH(Message, previous);
+    QFETCH(bool, hasPrevious);
+    QFETCH(Message, current);
+    QFETCH(bool, divider);
+    QFETCH(int, spacing);
+    const Message* p = hasPrevious ? &previous : nullptr;
+    const bool shown = ConversationDetailView::showsTimeDivider(p, current);
+    QCOMPARE(shown, divider);
+    QCOMPARE(ConversationDetailView::topSpacing(p, current, shown), spacing);
+}
+
+void TestConversationRules::emailCaption_data()
+{
+    QTest::addColumn<QList<Message>>("thread");
+    QTest::addColumn<QList<bool>>("captions");
+    const auto E = MessageVia::Email;
+    const auto V = MessageSender::Visitor;
+    const auto A = MessageSender::Agent;
+    QTest::newRow("visitor, visitor, agent by e-mail")
+        << QList<Message>{msg("1", V, 0, E), msg("2", V, 1, E), msg("3", A, 2, E)}
+        << QList<bool>{false, true, true};
+    QTest::newRow("a chat message splits a run")
+        << QList<Message>{msg("1", V, 0, E), msg("2", V, 1, MessageVia::Chat), msg("3", V, 2, E)}
+        << QList<bool>{true, false, true};
+    QTest::newRow("two agents count as one run")
+        << QList<Message>{msg("1", A, 0, E), msg("2", A, 1, E)} << QList<bool>{false, true};
+    QTest::newRow("via absent") << QList<Message>{msg("1", V, 0)} << QList<bool>{false};
+}
+
+void TestConversationRules::emailCaption()
+{
+    QFETCH(QList<Message>, thread);
+    QFETCH(QList<bool>, captions);
+    for (qsizetype i = 0; i < thread.size(); ++i) {
+        const Message* next = i + 1 < thread.size() ? &thread[i + 1] : nullptr;
+        QCOMPARE(ConversationDetailView::showsEmailCaption(thread[i], next), captions[i]);
+    }
+}
+
+void TestConversationRules::maxBubbleWidth_data()
+{
+    QTest::addColumn<int>("area");
+    QTest::addColumn<int>("bubble");
+    QTest::newRow("narrower than the padding") << 20 << 0;
+    QTest::newRow("exactly the padding") << 28 << 0;
+    QTest::newRow("828") << 828 << 600;
+    QTest::newRow("fraction floors") << 30 << 1;
+}
+
+void TestConversationRules::maxBubbleWidth()
+{
+    QFETCH(int, area);
+    QFETCH(int, bubble);
+    QCOMPARE(ConversationDetailView::maxBubbleWidth(area), bubble);
+}
+
+void TestConversationRules::presenceLine_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<std::optional<QString>>("line");
+    QTest::newRow("one") << QStringList{"Ann"} << std::optional<QString>("Ann is also viewing");
+    QTest::newRow("two") << QStringList{"Ann", "Bob"}
+                         << std::optional<QString>("Ann and Bob are also viewing");
+    QTest::newRow("three") << QStringList{"Ann", "Bob", "Cy"}
+                           << std::optional<QString>("Ann and 2 others are also viewing");
+    QTest::newRow("empty name dropped")
+        << QStringList{"", "Bob"} << std::optional<QString>("Bob is also viewing");
+    QTest::newRow("only empty names") << QStringList{"", ""} << std::optional<QString>();
+    QTest::newRow("nobody") << QStringList{} << std::optional<QString>();
+}
+
+void TestConversationRules::presenceLine()
+{
+    QFETCH(QStringList, names);
+    QFETCH(std::optional<QString>, line);
+    QList<ViewerAgent> viewers;
+    for (const QString& name : names)
+        viewers.append({QStringLiteral("id-") + name, name});
+    QCOMPARE(ConversationDetailView::presenceLine(viewers), line);
+}
+
+void TestConversationRules::attachmentResolutionAndForm_data()
+{
+    QTest::addColumn<QUrl>("base");
+    QTest::addColumn<Attachment>("attachment");
+    QTest::addColumn<QString>("resolved"); // "" for none
+    QTest::addColumn<bool>("openable");
+    QTest::addColumn<AttachmentView::Form>("form");
+    const QUrl base("https://h:8443/api/v1/");
+    const auto Image = AttachmentKind::Image;
+    const auto Thumb = AttachmentView::Form::Thumbnail;
+    const auto Card = AttachmentView::Form::FileCard;
+    QTest::newRow("absolute path keeps scheme, host, port")
+        << base << attachment("/uploads/p.png", Image) << "https://h:8443/uploads/p.png" << true << Thumb;
+    QTest::newRow("relative path resolves against the base path")
+        << base << attachment("files/p.png", Image) << "https://h:8443/api/v1/files/p.png" << true << Thumb;
+    QTest::newRow("dot segments") << base << attachment("../x.png", Image) << "https://h:8443/api/x.png"
+                                  << true << Thumb;
+    QTest::newRow("absolute on another host unchanged")
+        << base << attachment("http://cdn.example/a.png", Image) << "http://cdn.example/a.png" << true
+        << Thumb;
+    QTest::newRow("image without url") << base << attachment(std::nullopt, Image) << "" << false << Card;
+    QTest::newRow("no kind with url: card that opens")
+        << base << attachment("/f.pdf", std::nullopt) << "https://h:8443/f.pdf" << true << Card;
+    QTest::newRow("unparsable") << base << attachment("http://exa mple.com/a", Image) << "" << false << Card;
+    QTest::newRow("javascript") << base << attachment("javascript:alert(1)", Image) << "javascript:alert(1)"
+                                << false << Card;
+    QTest::newRow("file") << base << attachment("file:///etc/passwd", Image) << "file:///etc/passwd" << false
+                          << Card;
+    QTest::newRow("data") << base << attachment("data:image/png;base64,AAAA", Image)
+                          << "data:image/png;base64,AAAA" << false << Card;
+    QTest::newRow("custom scheme") << base << attachment("tellwick://x/y", Image) << "tellwick://x/y" << false
+                                   << Card;
+    QTest::newRow("http without host")
+        << base << attachment("http:/p.png", Image) << "http:/p.png" << false << Card;
+}
+
+void TestConversationRules::attachmentResolutionAndForm()
+{
+    QFETCH(QUrl, base);
+    QFETCH(Attachment, attachment);
+    QFETCH(QString, resolved);
+    QFETCH(bool, openable);
+    QFETCH(AttachmentView::Form, form);
+    const auto url = AttachmentView::resolvedURL(attachment, base);
+    QCOMPARE(url ? url->toString() : QString(), resolved);
+    QCOMPARE(AttachmentView::openableURL(attachment, base).has_value(), openable);
+    QCOMPARE(AttachmentView::form(attachment, base), form);
+}
+
+void TestConversationRules::fileCardTexts()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(AttachmentView::byteCount(0), QStringLiteral("0 bytes"));
+    QCOMPARE(AttachmentView::byteCount(12000), QStringLiteral("12.0 kB"));
+    QCOMPARE(AttachmentView::byteCount(1'200'000), QStringLiteral("1.2 MB"));
+    Attachment named;
+    named.name = QString();
+    QCOMPARE(AttachmentView::tooltip(named, AttachmentView::Form::Thumbnail), QString());
+    QCOMPARE(AttachmentView::tooltip(Attachment{}, AttachmentView::Form::Thumbnail), QStringLiteral("Image"));
+    QCOMPARE(AttachmentView::tooltip(Attachment{}, AttachmentView::Form::FileCard),
+             QStringLiteral("Attachment"));
+}
+
+void TestConversationRules::liveBlockTexts()
+{
+    QCOMPARE(LiveBlocks::agentPreviewCaption(""), QStringLiteral("A teammate is typing"));
+    QCOMPARE(LiveBlocks::agentPreviewCaption("Ada"), QStringLiteral("Ada is typing"));
+    QCOMPARE(LiveBlocks::agentPreviewCaption(" "), QStringLiteral("  is typing"));
+    QCOMPARE(LiveBlocks::ratingLine(4), QStringLiteral("Rated 4/5"));
+    QCOMPARE(LiveBlocks::ratingLine(7), QStringLiteral("Rated 7/5"));
+    QCOMPARE(LiveBlocks::ratingLine(-1), QStringLiteral("Rated -1/5"));
+    QCOMPARE(LiveBlocks::ratingLine(12345), QStringLiteral("Rated 12345/5"));
+    QCOMPARE(LiveBlocks::ratingComment(std::nullopt), QString());
+    QCOMPARE(LiveBlocks::ratingComment(QString()), QString());
+    QCOMPARE(LiveBlocks::ratingComment(QStringLiteral(" ")), QStringLiteral("\u201c \u201d"));
+}
+
+void TestConversationRules::bubbleRules()
+{
+    Agent me;
+    me.id = QStringLiteral("me");
+    Message note = msg("n", MessageSender::Note);
+    QVERIFY(!MessageBubble::mentionsMe(note, me)); // mentions absent
+    note.mentions = QList<QString>{"other", "me"};
+    QVERIFY(MessageBubble::mentionsMe(note, me));
+    QVERIFY(!MessageBubble::mentionsMe(note, std::nullopt)); // nobody signed in
+    note.mentions = QList<QString>{"Me"};
+    QVERIFY(!MessageBubble::mentionsMe(note, me)); // case-sensitive
+
+    QVERIFY(MessageBubble::agentColours(true).fill.lightnessF() > 0.9);
+    QVERIFY(MessageBubble::agentColours(true).text.lightnessF() < 0.1);
+    QCOMPARE(MessageBubble::agentColours(false).text, QColor(Qt::white));
+    QVERIFY(MessageBubble::agentColours(false).fill.lightnessF() < 0.1);
+}
+
+void TestConversationRules::lineBreaksKept()
+{
+    const QString shown = MessageStyle::displayText(QStringLiteral("a\r\nb\rc\nd\u2029e *f* [g](h)"));
+    QCOMPARE(shown, QStringLiteral("a\u2028b\u2028c\u2028d\u2028e *f* [g](h)"));
+    const QFont font;
+    const QSizeF one = MessageStyle::measure(QStringLiteral("x"), font, 1000);
+    const QSizeF three = MessageStyle::measure(MessageStyle::displayText("x\r\ny\nz"), font, 1000);
+    QVERIFY(three.height() > 2.5 * one.height());
+}
+
+QTEST_MAIN(TestConversationRules)
+#include "tst_conversation_rules.moc"
