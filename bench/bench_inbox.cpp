@@ -2,10 +2,8 @@
 // to the top), a whole refresh applied to the list's models on the main thread, and one screen
 // of rows painted. The reply is the file named by TELLWICK_BENCH_DATA (scripts/bench.sh makes it).
 
+#include "ListReplyStore.h"
 #include "app/Symbols.h"
-#include "devserver/DevServer.h"
-#include "server/InMemoryTokenStore.h"
-#include "session/Session.h"
 #include "workspace/ConversationListProxy.h"
 #include "workspace/ConversationListView.h"
 
@@ -36,45 +34,24 @@ namespace {
 QByteArray data;
 
 // A signed-in store holding the data file as its open list, with the list column built on it.
-struct Bench {
-    DevServer server;
-    QNetworkAccessManager nam;
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
-    std::unique_ptr<Session> session;
+struct Bench : ListReplyStore {
     std::unique_ptr<ConversationListView> view;
 
-    Bench()
+    Bench() : ListReplyStore(data, products())
     {
-        server.listen();
-        server.seedFixture();
-        const QString agentId = QString::fromLatin1(DevServer::fixtureAdminId);
-        tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
+        QCoro::waitFor(session->refreshConversations());
+        view = std::make_unique<ConversationListView>(session.get());
+        view->resize(340, 900);
+    }
+
+    static QJsonArray products()
+    {
         QJsonArray products;
         for (int i = 0; i < 5; ++i)
             products.append(QJsonObject{{QStringLiteral("_id"), QStringLiteral("p%1").arg(i)},
                                         {QStringLiteral("name"), QStringLiteral("Product %1").arg(i)},
                                         {QStringLiteral("slug"), QStringLiteral("product-%1").arg(i)}});
-        const QJsonObject identity{{QStringLiteral("agent"), server.agent(agentId)->toJson()},
-                                   {QStringLiteral("products"), products}};
-        settings.setValue(QStringLiteral("cachedIdentity"),
-                          QJsonDocument(identity).toJson(QJsonDocument::Compact));
-        // The open list is the data file, the closed one empty; both lists come from the file's mix.
-        QObject::connect(&server, &DevServer::requestReceived, &server, [this](const RecordedRequest& r) {
-            if (r.path != QLatin1String("/v1/agent/conversations"))
-                return;
-            ScriptedReply reply;
-            reply.body = r.queryValue(QStringLiteral("status")) == QStringLiteral("open")
-                             ? data
-                             : QByteArray(R"({"conversations":[]})");
-            reply.times = 1;
-            server.script("GET", QStringLiteral("/v1/agent/conversations"), reply);
-        });
-        session = std::make_unique<Session>(&settings, &tokens, &nam, SessionTimings{}, server.baseUrl());
-        QCoro::waitFor(session->refreshConversations());
-        view = std::make_unique<ConversationListView>(session.get());
-        view->resize(340, 900);
+        return products;
     }
 };
 

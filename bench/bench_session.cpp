@@ -2,9 +2,7 @@
 // list column reads, one upsert, and one refresh (loopback transfer, decode and store). The reply is
 // the file named by TELLWICK_BENCH_DATA (scripts/bench.sh generates it).
 
-#include "devserver/DevServer.h"
-#include "server/InMemoryTokenStore.h"
-#include "session/Session.h"
+#include "ListReplyStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,36 +24,8 @@ namespace {
 QByteArray data;
 
 // A signed-in store whose list requests are answered with the data file (open) and nothing (closed).
-struct Bench {
-    DevServer server;
-    QNetworkAccessManager nam;
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
-    std::unique_ptr<Session> session;
-
-    Bench()
-    {
-        server.listen();
-        server.seedFixture();
-        const QString agentId = QString::fromLatin1(DevServer::fixtureAdminId);
-        tokens.values.insert(QStringLiteral("agentToken"), server.tokenFor(agentId));
-        const QJsonObject identity{{QStringLiteral("agent"), server.agent(agentId)->toJson()},
-                                   {QStringLiteral("products"), QJsonArray()}};
-        settings.setValue(QStringLiteral("cachedIdentity"),
-                          QJsonDocument(identity).toJson(QJsonDocument::Compact));
-        QObject::connect(&server, &DevServer::requestReceived, &server, [this](const RecordedRequest& r) {
-            if (r.path != QLatin1String("/v1/agent/conversations"))
-                return;
-            ScriptedReply reply;
-            reply.body = r.queryValue(QStringLiteral("status")) == QStringLiteral("open")
-                             ? data
-                             : QByteArray(R"({"conversations":[]})");
-            reply.times = 1;
-            server.script("GET", QStringLiteral("/v1/agent/conversations"), reply);
-        });
-        session = std::make_unique<Session>(&settings, &tokens, &nam, SessionTimings{}, server.baseUrl());
-    }
+struct Bench : ListReplyStore {
+    Bench() : ListReplyStore(data, QJsonArray()) {}
 
     bool refresh()
     {
