@@ -14,6 +14,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 struct ListReplyStore {
@@ -48,3 +54,22 @@ struct ListReplyStore {
         session = std::make_unique<Session>(&settings, &tokens, &nam, SessionTimings{}, server.baseUrl());
     }
 };
+
+// Reads the reply TELLWICK_BENCH_DATA names into `data`, then runs the benchmarks on one `Bench`
+// made after it, reachable through `current`.
+template <class Bench> int runOnDataFile(int& argc, char** argv, QByteArray& data, Bench*& current)
+{
+    const char* path = std::getenv("TELLWICK_BENCH_DATA");
+    QFile file(QString::fromLocal8Bit(path ? path : ""));
+    if (!path || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "TELLWICK_BENCH_DATA must name a conversation-list reply\n");
+        return 1;
+    }
+    data = file.readAll();
+    Bench instance;
+    current = &instance;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

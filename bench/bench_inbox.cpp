@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -143,17 +141,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installSymbolTheme();
-    const char* path = std::getenv("TELLWICK_BENCH_DATA");
-    QFile file(QString::fromLocal8Bit(path ? path : ""));
-    if (!path || !file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "TELLWICK_BENCH_DATA must name a conversation-list reply\n");
-        return 1;
-    }
-    data = file.readAll();
-    Bench instance;
-    current = &instance;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOnDataFile(argc, argv, data, current);
 }

@@ -5,7 +5,6 @@
 #include "ListReplyStore.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -92,17 +89,5 @@ BENCHMARK(refresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const char* path = std::getenv("TELLWICK_BENCH_DATA");
-    QFile file(QString::fromLocal8Bit(path ? path : ""));
-    if (!path || !file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "TELLWICK_BENCH_DATA must name a conversation-list reply\n");
-        return 1;
-    }
-    data = file.readAll();
-    Bench instance;
-    current = &instance;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOnDataFile(argc, argv, data, current);
 }
