@@ -23,8 +23,8 @@ struct DecodeError {
     QString path;
 };
 
-// Writing fails only on text that is not valid UTF-16 (an unpaired surrogate), which the JSON
-// writer would otherwise replace silently.
+// Writing fails on text that is not valid UTF-16 (an unpaired surrogate), which would otherwise be replaced
+// silently, and on a timestamp that has no wire form (invalid, or outside the years 0000 to 9999).
 struct EncodeError {
     QString message;
 };
@@ -68,9 +68,9 @@ template <class T> std::expected<QByteArray, EncodeError> encode(const T& value)
     return detail::serialize(JsonWriter<T>::write(value));
 }
 
-// UTC, whole seconds (cut back, never rounded up), designator "Z": 2024-05-01T10:20:30Z.
-// An invalid QDateTime gives the empty text, which no reader accepts.
-QString writeTimestamp(const QDateTime& time);
+// UTC, whole seconds (cut back, never rounded up), designator "Z": 2024-05-01T10:20:30Z. Absent for an
+// invalid time and for one outside the years 0000 to 9999, which the form cannot hold.
+std::optional<QString> writeTimestamp(const QDateTime& time);
 
 // 2024-05-01T10:20:30.123Z, 2024-05-01T10:20:30Z or with an offset such as +02:00; the result is in UTC
 // with millisecond precision (further fraction digits are cut).

@@ -57,6 +57,11 @@ DecodeError nullMember()
     return {QStringLiteral("Required member is null"), QString()};
 }
 
+DecodeError invalidElement()
+{
+    return {QStringLiteral("Invalid JSON"), QString()};
+}
+
 namespace {
 // Puts `head` (a member name or "[i]") in front of the error's path.
 DecodeError prefixed(DecodeError error, QString head)
@@ -89,9 +94,10 @@ Decoded<qint64> JsonReader<qint64>::read(const simdjson::dom::element& value)
     case simdjson::dom::element_type::INT64:
         return value.get_int64().value_unsafe();
     case simdjson::dom::element_type::DOUBLE: {
-        // 5.0 and 1e2 are whole numbers; 2^63 no longer fits.
+        // 5.0 and 1e2 are whole numbers; 2^63 no longer fits. -2^63 as a real is refused too: it is also
+        // what an integer just below -2^63 (read as a real, see LongIntegers.h) rounds to.
         const double number = value.get_double().value_unsafe();
-        if (std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63)
+        if (std::trunc(number) == number && number > -0x1p63 && number < 0x1p63)
             return qint64(number);
         break;
     }

@@ -5,6 +5,7 @@
 
 #include "model/APIJSON.h"
 #include "model/Enums.h"
+#include "model/ListSplit.h"
 #include "model/Lossy.h"
 
 #include <QList>
@@ -23,6 +24,8 @@ DecodeError typeMismatch(std::string_view expected, const simdjson::dom::element
 DecodeError dataCorrupted(QString description);
 DecodeError missingMember();
 DecodeError nullMember();
+// A list element that is not JSON; the decode replaces it with the parser's report on the whole document.
+DecodeError invalidElement();
 
 // Prefix the error's path with the member name or array index it was found under.
 DecodeError atMember(DecodeError error, std::string_view key);
@@ -73,6 +76,9 @@ template <ModelEnum E> struct JsonReader<E> {
     }
 };
 
+// Arrays are read through the two list readers below and nowhere else: in a large reply, a list under the
+// root object stands in the parsed skeleton as a placeholder whose elements ListSplit parses one at a time.
+
 // The strict list: an array whose every element must read.
 template <class T> struct JsonReader<QList<T>> {
     static Decoded<QList<T>> read(const simdjson::dom::element& value)
@@ -81,6 +87,19 @@ template <class T> struct JsonReader<QList<T>> {
         if (value.get_array().get(array) != simdjson::SUCCESS)
             return std::unexpected(JsonRead::typeMismatch("array", value));
         QList<T> list;
+        if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
+            list.reserve(qsizetype(split->size()));
+            for (std::size_t index = 0; index < split->size(); ++index) {
+                const std::optional<simdjson::dom::element> element = split->at(index);
+                if (!element)
+                    return std::unexpected(JsonRead::invalidElement());
+                Decoded<T> item = JsonReader<T>::read(*element);
+                if (!item)
+                    return std::unexpected(JsonRead::atIndex(std::move(item.error()), index));
+                list.append(std::move(*item));
+            }
+            return list;
+        }
         list.reserve(qsizetype(array.size()));
         std::size_t index = 0;
         for (simdjson::dom::element element : array) {
@@ -102,6 +121,18 @@ template <class T> struct JsonReader<Lossy<T>> {
         if (value.get_array().get(array) != simdjson::SUCCESS)
             return std::unexpected(JsonRead::typeMismatch("array", value));
         Lossy<T> lossy;
+        if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
+            lossy.wrappedValue.reserve(qsizetype(split->size()));
+            for (std::size_t index = 0; index < split->size(); ++index) {
+                const std::optional<simdjson::dom::element> element = split->at(index);
+                if (!element)
+                    return std::unexpected(JsonRead::invalidElement());
+                Decoded<T> item = JsonReader<T>::read(*element);
+                if (item)
+                    lossy.wrappedValue.append(std::move(*item));
+            }
+            return lossy;
+        }
         lossy.wrappedValue.reserve(qsizetype(array.size()));
         for (simdjson::dom::element element : array) {
             Decoded<T> item = JsonReader<T>::read(element);

@@ -5,6 +5,7 @@
 
 #include "model/APIJSON.h"
 #include "model/Enums.h"
+#include "model/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,7 +32,13 @@ template <> struct JsonWriter<bool> {
 };
 
 template <> struct JsonWriter<QDateTime> {
-    static QJsonValue write(const QDateTime& value) { return APIJSON::writeTimestamp(value); }
+    static QJsonValue write(const QDateTime& value)
+    {
+        if (std::optional<QString> text = APIJSON::writeTimestamp(value))
+            return *text;
+        return JsonText::failure(value.isValid() ? QStringLiteral("Timestamp outside the years 0000 to 9999")
+                                                 : QStringLiteral("Invalid timestamp"));
+    }
 };
 
 template <ModelEnum E> struct JsonWriter<E> {

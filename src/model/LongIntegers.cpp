@@ -1,10 +1,23 @@
 #include "model/LongIntegers.h"
 
+#include <string_view>
+
 namespace {
 
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Whether the integer digits (no sign, no leading zeros in valid JSON) lie outside what the reader takes:
+// -2^63 up to 2^64 - 1.
+bool beyond64Bits(const char* digits, qsizetype count, bool negative)
+{
+    const std::string_view limit =
+        negative ? std::string_view("9223372036854775808") : std::string_view("18446744073709551615");
+    if (count != qsizetype(limit.size()))
+        return count > qsizetype(limit.size());
+    return std::string_view(digits, std::size_t(count)) > limit;
 }
 
 } // namespace
@@ -51,7 +64,7 @@ std::optional<QByteArray> widenLongIntegers(QByteArrayView json)
             while (at < size && isDigit(text[at]))
                 ++at;
         }
-        if (!real && digitsEnd - digitsStart >= 20) {
+        if (!real && beyond64Bits(text + digitsStart, digitsEnd - digitsStart, c == '-')) {
             widened.append(text + copied, digitsEnd - copied);
             widened.append(".0");
             copied = digitsEnd;

@@ -109,8 +109,10 @@ QJsonValue JsonWriter<OrderedStringMap::Pair>::write(const OrderedStringMap::Pai
 
 QJsonValue JsonWriter<OrderedStringMap>::write(const OrderedStringMap& map)
 {
-    JsonObjectWriter writer;
+    // In pair order, every pair, even one whose key repeats.
+    QList<std::pair<QString, QJsonValue>> members;
+    members.reserve(map.pairs.size());
     for (const OrderedStringMap::Pair& pair : map.pairs)
-        writer.add(pair.key, pair.value);
-    return writer.object();
+        members.append({pair.key, pair.value});
+    return JsonText::orderedObject(members);
 }

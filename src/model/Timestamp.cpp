@@ -53,6 +53,26 @@ qint64 daysFromCivil(int year, int month, int day)
     return era * 146097 + dayOfEra - 719468;
 }
 
+struct CivilDate {
+    qint64 year;
+    int month;
+    int day;
+};
+
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+CivilDate civilFromDays(qint64 days)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
 template <class Char> std::optional<qint64> parse(std::basic_string_view<Char> text)
 {
     Cursor<Char> in{text};
@@ -125,4 +145,39 @@ std::optional<qint64> parseTimestampMs(std::string_view text)
 std::optional<qint64> parseTimestampMs(std::u16string_view text)
 {
     return parse(text);
+}
+
+std::optional<std::array<char, 20>> formatTimestampSecs(qint64 msecs)
+{
+    constexpr qint64 msPerDay = 86400000;
+    qint64 days = msecs / msPerDay;
+    qint64 inDay = msecs % msPerDay;
+    if (inDay < 0) {
+        inDay += msPerDay;
+        --days;
+    }
+    const CivilDate date = civilFromDays(days);
+    if (date.year < 0 || date.year > 9999)
+        return std::nullopt;
+    const qint64 secs = inDay / 1000;
+    std::array<char, 20> text{};
+    const auto put = [&text](std::size_t at, qint64 value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[at + std::size_t(i)] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, date.year, 4);
+    text[4] = '-';
+    put(5, date.month, 2);
+    text[7] = '-';
+    put(8, date.day, 2);
+    text[10] = 'T';
+    put(11, secs / 3600, 2);
+    text[13] = ':';
+    put(14, secs / 60 % 60, 2);
+    text[16] = ':';
+    put(17, secs % 60, 2);
+    text[19] = 'Z';
+    return text;
 }

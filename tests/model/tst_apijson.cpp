@@ -129,27 +129,56 @@ private slots:
     void writesTimestamps_data()
     {
         QTest::addColumn<QDateTime>("time");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<std::optional<QString>>("expected");
 
         QTest::newRow("fraction is cut, not rounded")
-            << utc(2024, 5, 1, 10, 20, 30, 999) << "2024-05-01T10:20:30Z";
+            << utc(2024, 5, 1, 10, 20, 30, 999) << std::optional<QString>("2024-05-01T10:20:30Z");
         QTest::newRow("offset is not kept")
             << QDateTime(QDate(2024, 5, 1), QTime(12, 20, 30), Qt::OffsetFromUTC, 7200)
-            << "2024-05-01T10:20:30Z";
-        QTest::newRow("cut back before 1970") << utc(1969, 12, 31, 23, 59, 59, 500) << "1969-12-31T23:59:59Z";
-        QTest::newRow("invalid") << QDateTime() << "";
+            << std::optional<QString>("2024-05-01T10:20:30Z");
+        QTest::newRow("cut back before 1970")
+            << utc(1969, 12, 31, 23, 59, 59, 500) << std::optional<QString>("1969-12-31T23:59:59Z");
+        QTest::newRow("leap day") << utc(2000, 2, 29, 0, 0, 0)
+                                  << std::optional<QString>("2000-02-29T00:00:00Z");
+        // QDate has no year 0: the wire's year 0000 is its year -1.
+        QTest::newRow("first of year 0000")
+            << utc(-1, 1, 1, 0, 0, 0) << std::optional<QString>("0000-01-01T00:00:00Z");
+        QTest::newRow("last of year 9999")
+            << utc(9999, 12, 31, 23, 59, 59, 999) << std::optional<QString>("9999-12-31T23:59:59Z");
+        QTest::newRow("year 10000") << utc(10000, 1, 1, 0, 0, 0) << std::optional<QString>();
+        QTest::newRow("before year 0000") << utc(-2, 12, 31, 23, 59, 59) << std::optional<QString>();
+        QTest::newRow("invalid") << QDateTime() << std::optional<QString>();
     }
 
     void writesTimestamps()
     {
         QFETCH(QDateTime, time);
-        QFETCH(QString, expected);
+        QFETCH(std::optional<QString>, expected);
         QCOMPARE(APIJSON::writeTimestamp(time), expected);
-        if (time.isValid()) {
+        if (expected) {
             const QDateTime whole = QDateTime::fromSecsSinceEpoch(
                 qint64(std::floor(double(time.toMSecsSinceEpoch()) / 1000.0)), Qt::UTC);
-            QCOMPARE(APIJSON::readTimestamp(expected), whole);
+            QCOMPARE(APIJSON::readTimestamp(*expected), whole);
         }
+    }
+
+    void failsToWriteATimestampWithoutAWireForm_data()
+    {
+        QTest::addColumn<QDateTime>("until");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("year 10000") << utc(10000, 1, 1, 0, 0, 0)
+                                    << "Timestamp outside the years 0000 to 9999 at snooze.until";
+        QTest::newRow("invalid") << QDateTime() << "Invalid timestamp at snooze.until";
+    }
+
+    void failsToWriteATimestampWithoutAWireForm()
+    {
+        QFETCH(QDateTime, until);
+        QFETCH(QString, message);
+        const QJsonObject body{{"snooze", JsonObjectWriter().add(u"until", until).object()}};
+        const std::expected<QByteArray, EncodeError> written = APIJSON::encode(body);
+        QVERIFY(!written);
+        QCOMPARE(written.error().message, message);
     }
 
     void readsStrictIntegers_data()
@@ -165,6 +194,8 @@ private slots:
         QTest::newRow("smallest") << QByteArray("-9223372036854775808") << std::optional<qint64>(INT64_MIN);
         QTest::newRow("fraction") << QByteArray("2.5") << std::optional<qint64>();
         QTest::newRow("just past 64 bits") << QByteArray("9223372036854775808") << std::optional<qint64>();
+        QTest::newRow("-2^63 - 1") << QByteArray("-9223372036854775809") << std::optional<qint64>();
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << std::optional<qint64>();
         QTest::newRow("2^63 as a real") << QByteArray("9.3e18") << std::optional<qint64>();
         QTest::newRow("text") << QByteArray("\"42\"") << std::optional<qint64>();
         QTest::newRow("boolean") << QByteArray("true") << std::optional<qint64>();

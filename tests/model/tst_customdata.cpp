@@ -105,6 +105,8 @@ private slots:
             << QByteArray("123456789012345678901234567890") << "1.2345678901234568e+29";
         QTest::newRow("beyond 64 bits, negative")
             << QByteArray("-123456789012345678901") << "-1.2345678901234568e+20";
+        QTest::newRow("-2^63 - 1") << QByteArray("-9223372036854775809") << "-9.223372036854776e+18";
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << "1.8446744073709552e+19";
         QTest::newRow("small") << QByteArray("0.00001") << "1e-05";
         QTest::newRow("small negative") << QByteArray("-2.5e-7") << "-2.5e-07";
         QTest::newRow("huge") << QByteArray("1e300") << "1e+300";
@@ -142,6 +144,9 @@ private slots:
     {
         const OrderedStringMap map{pairs({{"plan", "pro"}, {"seats", "5"}})};
         QCOMPARE(parsed(APIJSON::encode(map).value()), parsed(json("{'plan':'pro','seats':'5'}")));
+        // Written as they stand: neither sorted nor merged.
+        const OrderedStringMap repeated{pairs({{"seats", "5"}, {"plan", "pro"}, {"seats", "6"}})};
+        QCOMPARE(APIJSON::encode(repeated).value(), R"({"seats":"5","plan":"pro","seats":"6"})");
         const OrderedStringMap::Pair pair{"plan", "pro"};
         QCOMPARE(parsed(APIJSON::encode(pair).value()), parsed(json("{'key':'plan','value':'pro'}")));
         QVERIFY(APIJSON::decode<OrderedStringMap::Pair>(json("{'key':'plan','value':'pro'}")).value() ==

@@ -51,22 +51,39 @@ private slots:
                     .conversations.isEmpty());
     }
 
+    void keepsTheListWhenANumberIsBeyond64Bits_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("twenty-four digits")
+            << QByteArray("123456789012345678901234") << "1.2345678901234569e+23";
+        QTest::newRow("-2^63 - 1") << QByteArray("-9223372036854775809") << "-9.223372036854776e+18";
+        QTest::newRow("nineteen digits, negative") << QByteArray("-9999999999999999999") << "-1e+19";
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << "1.8446744073709552e+19";
+    }
+
     void keepsTheListWhenANumberIsBeyond64Bits()
     {
+        QFETCH(QByteArray, number);
+        QFETCH(QString, text);
         // Only the member that cannot hold such a number fails; texts with long digit runs stay as sent.
-        const QByteArray text =
+        const QByteArray reply =
             "{\"conversations\":[" +
             json(
                 "{'_id':'c1','productId':'p1','status':'open','visitor':{'name':'\\'12345678901234567890123',"
-                "'email':'','meta':{'data':{'order':123456789012345678901234,'code':'98765432109876543210'}}}"
-                "},") +
-            json("{'_id':'c2','productId':'p1','status':'open','visitorUnread':100000000000000000000,"
-                 "'visitor':{'name':'','email':''}}]}");
-        const QList<Conversation> read = APIJSON::decode<ConversationsResponse>(text).value().conversations;
+                "'email':'','meta':{'data':{'order':%n,'code':'98765432109876543210'}}}},")
+                .replace("%n", number) +
+            json("{'_id':'c2','productId':'p1','status':'open','visitorUnread':%n,"
+                 "'visitor':{'name':'','email':''}}]}")
+                .replace("%n", number);
+        const Decoded<ConversationsResponse> decoded = APIJSON::decode<ConversationsResponse>(reply);
+        QVERIFY2(decoded, decoded ? "" : qPrintable(decoded.error().message));
+        const QList<Conversation>& read = decoded->conversations;
         QCOMPARE(conversationIds(read), QStringList{"c1"});
         QCOMPARE(read.first().visitor.name, "\"12345678901234567890123");
         const QList<OrderedStringMap::Pair> data = read.first().visitor.meta->data->pairs;
-        QCOMPARE(data.at(0).value, "1.2345678901234569e+23");
+        QCOMPARE(data.at(0).value, text);
         QCOMPARE(data.at(1).value, "98765432109876543210");
     }
 

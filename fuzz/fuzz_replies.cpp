@@ -1,0 +1,70 @@
+// Every reply envelope decoder on the same bytes. The two list replies are also read once more padded past
+// the size from which lists are read element by element, and both reads must agree.
+
+#include "FuzzCheck.h"
+
+#include "model/Envelopes.h"
+#include "model/ListSplit.h"
+#include "model/SocketEvent.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+// Trailing whitespace changes nothing in a JSON document, only its size.
+QByteArray padded(QByteArrayView bytes)
+{
+    QByteArray text(bytes.data(), bytes.size());
+    text.append(QByteArray(qMax(qsizetype(0), 64 * 1024 - text.size()) + 1, ' '));
+    return text;
+}
+
+template <class T> void sameError(const Decoded<T>& a, const Decoded<T>& b)
+{
+    FUZZ_CHECK(a.has_value() == b.has_value());
+    if (!a) {
+        FUZZ_CHECK(a.error().message == b.error().message);
+        FUZZ_CHECK(a.error().path == b.error().path);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const Decoded<ConversationsResponse> small = APIJSON::decode<ConversationsResponse>(bytes);
+    const Decoded<ConversationDetailResponse> detail = APIJSON::decode<ConversationDetailResponse>(bytes);
+
+    // Padded, a document with a root list is read element by element; any other is read as before.
+    const QByteArray large = padded(bytes);
+    if (!ListSplit::findRootLists(std::string_view(large.constData(), std::size_t(large.size()))).empty()) {
+        const Decoded<ConversationsResponse> split = APIJSON::decode<ConversationsResponse>(large);
+        sameError(small, split);
+        if (small)
+            FUZZ_CHECK(small->conversations == split->conversations);
+
+        const Decoded<ConversationDetailResponse> detailSplit =
+            APIJSON::decode<ConversationDetailResponse>(large);
+        sameError(detail, detailSplit);
+        if (detail)
+            FUZZ_CHECK(detail->conversation == detailSplit->conversation &&
+                       detail->messages == detailSplit->messages);
+    }
+
+    (void)APIJSON::decode<LoginResponse>(bytes);
+    (void)APIJSON::decode<MeResponse>(bytes);
+    (void)APIJSON::decode<ConversationResponse>(bytes);
+    (void)APIJSON::decode<MessageResponse>(bytes);
+    (void)APIJSON::decode<SearchResponse>(bytes);
+    (void)APIJSON::decode<ProductsResponse>(bytes);
+    (void)APIJSON::decode<AgentsResponse>(bytes);
+    (void)APIJSON::decode<AgentResponse>(bytes);
+    (void)APIJSON::decode<CannedResponsesResponse>(bytes);
+    (void)APIJSON::decode<SocketEvent>(bytes);
+    return 0;
+}
