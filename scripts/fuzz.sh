@@ -5,21 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-"$root/scripts/install-deps.sh"
-
 # The fuzzer comes with clang; 16 is the first Debian clang that compiles the library's std::expected.
-packages=(clang-16 libclang-rt-16-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q "${missing[@]}"
-fi
+"$root/scripts/install-deps.sh" clang-16 libclang-rt-16-dev
 
 dir="$root/build/fuzz"
 # clang 16 has the concepts that libstdc++ 12's std::expected needs but does not announce them yet.

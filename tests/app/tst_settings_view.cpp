@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -245,6 +246,10 @@ void TestSettingsView::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     saveScreenshots(sheet, QStringLiteral("settings"));
     QTest::mouseClick(button(sheet, QStringLiteral("Products")), Qt::LeftButton);
+    // The pushed screen loads its list when shown; picture it loaded.
+    QTRY_VERIFY(std::ranges::any_of(sheet->findChildren<QListView*>(), [](const QListView* list) {
+        return list->isVisible() && list->model() && list->model()->rowCount() > 0;
+    }));
     saveScreenshots(sheet, QStringLiteral("settings-admin-page"));
 }
 
