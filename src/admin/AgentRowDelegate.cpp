@@ -1,6 +1,7 @@
 #include "admin/AgentRowDelegate.h"
 
 #include "admin/RowStyle.h"
+#include "app/Theme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -23,8 +24,8 @@ struct Layout {
     int emailHeight = 0;
 
     Layout(const Agent& agent, const QStyleOptionViewItem& option)
-        : name(RowStyle::font(option.font, 15, QFont::DemiBold)), email(RowStyle::font(option.font, 13)),
-          capsule(RowStyle::font(option.font, 10))
+        : name(Theme::font(option.font, 15, QFont::DemiBold)), email(Theme::font(option.font, 13)),
+          capsule(Theme::font(option.font, 10))
     {
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         const int rowWidth = view ? view->viewport()->width() : option.rect.width();

@@ -2,6 +2,7 @@
 
 #include "admin/CannedRowText.h"
 #include "admin/RowStyle.h"
+#include "app/Theme.h"
 #include "session/Session.h"
 #include "workspace/ProductTag.h"
 
@@ -20,12 +21,12 @@ constexpr int bodyLines = 2;
 
 QFont shortcutFont(const QFont& base)
 {
-    return RowStyle::font(base, 13, QFont::DemiBold, true);
+    return Theme::monospaced(Theme::font(base, 13, QFont::DemiBold));
 }
 
 QFont bodyFont(const QFont& base)
 {
-    return RowStyle::font(base, 13);
+    return Theme::font(base, 13);
 }
 
 int firstLineHeight(const QFont& base, const QString& product)

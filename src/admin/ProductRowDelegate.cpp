@@ -1,6 +1,7 @@
 #include "admin/ProductRowDelegate.h"
 
 #include "admin/RowStyle.h"
+#include "app/Theme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -16,8 +17,8 @@ constexpr int keySpacing = 8;
 struct Fonts {
     QFont name, slug, key;
     explicit Fonts(const QFont& base)
-        : name(RowStyle::font(base, 15, QFont::DemiBold)), slug(RowStyle::font(base, 13)),
-          key(RowStyle::font(base, 12, QFont::Normal, true))
+        : name(Theme::font(base, 15, QFont::DemiBold)), slug(Theme::font(base, 13)),
+          key(Theme::monospaced(Theme::font(base, 12)))
     {
     }
 };

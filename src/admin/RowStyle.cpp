@@ -1,6 +1,5 @@
 #include "admin/RowStyle.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
@@ -8,8 +7,6 @@
 
 namespace {
 
-// Sizes are given against a 13-point body text and scaled to the desktop's own body size.
-constexpr qreal bodyPoints = 13;
 constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 QColor textWithOpacity(const QPalette& palette, float opacity)
@@ -20,14 +17,6 @@ QColor textWithOpacity(const QPalette& palette, float opacity)
 }
 
 } // namespace
-
-QFont RowStyle::font(const QFont& base, qreal points, QFont::Weight weight, bool monospaced)
-{
-    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
-    font.setPointSizeF(base.pointSizeF() * points / bodyPoints);
-    font.setWeight(weight);
-    return font;
-}
 
 QColor RowStyle::secondary(const QPalette& palette)
 {

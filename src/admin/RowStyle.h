@@ -9,13 +9,9 @@ class QRect;
 class QString;
 class QStyleOptionViewItem;
 
-// What the admin list rows share: their fonts, the secondary and tertiary text colours, the
+// What the admin list rows share: the secondary and tertiary text colours, the
 // hover fill of a clickable row, and wrapped plain text measured and drawn the same way.
 namespace RowStyle {
-
-// The system font at `points` on a 13-point body scale, in the given weight; `monospaced` picks
-// the fixed-pitch family.
-QFont font(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);

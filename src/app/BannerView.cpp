@@ -1,5 +1,7 @@
 #include "app/BannerView.h"
 
+#include "app/Theme.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -13,20 +15,14 @@ constexpr int paddingY = 8;
 constexpr int outerTop = 8;
 constexpr int outerSide = 16;
 constexpr qreal radius = 8;
-
-// Callout: a little smaller than the body text.
-QFont calloutFont(QFont font)
-{
-    font.setPointSizeF(font.pointSizeF() * 12.0 / 13.0);
-    return font;
-}
+constexpr qreal calloutPoints = 12; // text style callout
 
 } // namespace
 
 BannerView::BannerView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFont(calloutFont(font()));
+    setFont(Theme::font(font(), calloutPoints));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, int(0.08 * 255)));
     shadow->setBlurRadius(8);

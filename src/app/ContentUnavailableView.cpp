@@ -1,6 +1,7 @@
 #include "app/ContentUnavailableView.h"
 
 #include "app/Symbols.h"
+#include "app/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,10 +18,7 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbolName, const 
         layout->addWidget(label);
     }
     layout->addStretch(1);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(Theme::font(m_title->font(), 19.5, QFont::Bold));
     m_description->setWordWrap(true);
     m_description->setForegroundRole(QPalette::PlaceholderText);
     setContent(symbolName, title, description);

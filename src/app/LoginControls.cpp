@@ -6,20 +6,12 @@
 #include <QPainterPath>
 #include <QTimer>
 
-QFont scaledFont(const QFont& base, qreal points, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * points / 13.0);
-    font.setWeight(weight);
-    return font;
-}
-
 LoginField::LoginField(const QString& placeholder, QWidget* parent) : QLineEdit(parent)
 {
     setPlaceholderText(placeholder);
     setAccessibleName(placeholder);
     setFrame(false);
-    setFont(scaledFont(font(), 15));
+    setFont(Theme::font(font(), 15));
     setTextMargins(10, 8, 10, 8);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     // No fill: the field shows the window behind it.
@@ -41,7 +33,7 @@ SignInButton::SignInButton(QWidget* parent) : QAbstractButton(parent), m_spin(ne
 {
     setText(QStringLiteral("Sign In"));
     setAccessibleName(text());
-    setFont(scaledFont(font(), 15, QFont::Medium));
+    setFont(Theme::font(font(), 15, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     m_spin->setInterval(80);

@@ -46,6 +46,3 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
-
-// A scale of the application font: the sizes of the screens are given against a 13-point body.
-QFont scaledFont(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal);

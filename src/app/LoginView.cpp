@@ -3,6 +3,7 @@
 #include "app/Logging.h"
 #include "app/LoginControls.h"
 #include "app/SettingsView.h"
+#include "app/Theme.h"
 #include "session/Session.h"
 
 #include <QLabel>
@@ -29,9 +30,9 @@ LoginView::LoginView(Session* session, QWidget* parent)
     cardLayout->setSpacing(16);
 
     auto* title = new QLabel(QStringLiteral("Tellwick"));
-    title->setFont(scaledFont(font(), 17, QFont::DemiBold));
+    title->setFont(Theme::font(font(), 17, QFont::DemiBold));
     auto* explanation = new QLabel(QStringLiteral("Sign in with your agent account."));
-    explanation->setFont(scaledFont(font(), 12));
+    explanation->setFont(Theme::font(font(), 12));
     explanation->setForegroundRole(QPalette::PlaceholderText);
 
     auto* fields = new QVBoxLayout;
@@ -44,13 +45,13 @@ LoginView::LoginView(Session* session, QWidget* parent)
 
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setFont(scaledFont(font(), 10));
+    m_error->setFont(Theme::font(font(), 10));
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, QColor(0xe0, 0x2b, 0x2b));
     m_error->setPalette(errorPalette);
     m_error->hide();
 
-    m_serverSettings->setFont(scaledFont(font(), 10));
+    m_serverSettings->setFont(Theme::font(font(), 10));
 
     for (QLabel* label : {title, explanation})
         label->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "app/SettingsView.h"
 
 #include "app/Symbols.h"
+#include "app/Theme.h"
 #include "session/Session.h"
 
 #include <QComboBox>
@@ -109,9 +110,7 @@ QWidget* SettingsView::makeRootPage()
     notifications->addRow(plainLabel(QStringLiteral("Notify me about")), m_notifyMode);
     m_muted = plainLabel();
     m_muted->setObjectName(QStringLiteral("mutedLine"));
-    QFont caption = m_muted->font();
-    caption.setPointSizeF(caption.pointSizeF() * 10.0 / 13.0);
-    m_muted->setFont(caption);
+    m_muted->setFont(Theme::font(m_muted->font(), 10)); // text style caption
     m_muted->setForegroundRole(QPalette::PlaceholderText);
     notifications->addRow(m_muted);
     // activated, not currentIndexChanged: choosing the current mode again still sends it.

@@ -1,6 +1,5 @@
 #include "app/SidebarView.h"
 
-#include "app/LoginControls.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
 #include "session/Session.h"
@@ -49,7 +48,7 @@ QLabel* sectionTitle(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(scaledFont(label->font(), 11, QFont::DemiBold));
+    label->setFont(Theme::font(label->font(), 11, QFont::DemiBold));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setContentsMargins(8, 6, 0, 2);
     return label;
@@ -96,7 +95,7 @@ SidebarView::SidebarView(Session* session, QWidget* parent)
     m_queues->setAccessibleName(QStringLiteral("Queue"));
     m_statuses->setAccessibleName(QStringLiteral("Status"));
     m_snoozed->setAccessibleName(m_snoozed->text());
-    m_snoozed->setFont(scaledFont(font(), 12));
+    m_snoozed->setFont(Theme::font(font(), 12));
 
     row(m_queues, QStringLiteral("All"), u"tray.2", int(InboxQueue::All));
     row(m_queues, QStringLiteral("Unassigned"), u"tray", int(InboxQueue::Unassigned));
@@ -109,7 +108,7 @@ SidebarView::SidebarView(Session* session, QWidget* parent)
     header->setContentsMargins(12, 8, 8, 4);
     auto* title = new QLabel(QStringLiteral("Tellwick"));
     title->setTextFormat(Qt::PlainText);
-    title->setFont(scaledFont(font(), 13, QFont::DemiBold));
+    title->setFont(Theme::font(font(), 13, QFont::DemiBold));
     m_gear->setIcon(symbol(u"gearshape"));
     m_gear->setAutoRaise(true);
     m_gear->setToolTip(QStringLiteral("Settings"));
@@ -150,7 +149,7 @@ SidebarView::SidebarView(Session* session, QWidget* parent)
     footerRow->setContentsMargins(14, 8, 14, 8);
     footerRow->setSpacing(6);
     m_connection->setTextFormat(Qt::PlainText);
-    m_connection->setFont(scaledFont(font(), 11));
+    m_connection->setFont(Theme::font(font(), 11));
     m_connection->setForegroundRole(QPalette::PlaceholderText);
     footerRow->addWidget(m_dot);
     footerRow->addWidget(m_connection);

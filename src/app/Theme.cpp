@@ -1,8 +1,13 @@
 #include "app/Theme.h"
 
+#include <QFontDatabase>
 #include <QPalette>
 
+#include <cmath>
+
 namespace {
+
+constexpr qreal bodyPoints = 13;
 
 QColor grey(double level)
 {
@@ -44,4 +49,25 @@ QPalette Theme::tinted(QPalette palette)
         palette.setColor(group, QPalette::Highlight, accentFlame());
     palette.setColor(QPalette::Link, accentFlame());
     return palette;
+}
+
+QFont Theme::font(const QFont& base, qreal points, QFont::Weight weight)
+{
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * points / bodyPoints);
+    else
+        font.setPixelSize(qMax(1, int(std::lround(base.pixelSize() * points / bodyPoints))));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont Theme::monospaced(QFont font)
+{
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies(fixed.families().isEmpty() ? QStringList{fixed.family()} : fixed.families());
+    font.setFamily(fixed.family());
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
 }

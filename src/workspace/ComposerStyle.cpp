@@ -4,20 +4,7 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace ComposerStyle {
-
-QFont font(const QFont& base, qreal points, QFont::Weight weight)
-{
-    QFont sized = base;
-    if (base.pointSizeF() > 0)
-        sized.setPointSizeF(points * base.pointSizeF() / 13.0);
-    else
-        sized.setPixelSize(qMax(1, int(std::lround(base.pixelSize() * points / 13.0))));
-    sized.setWeight(weight);
-    return sized;
-}
 
 QPixmap symbolPixmap(QStringView systemName, int extent, const QColor& colour, qreal devicePixelRatio)
 {

@@ -1,5 +1,6 @@
 #include "workspace/ConversationHeader.h"
 
+#include "app/Theme.h"
 #include "session/Session.h"
 #include "workspace/ComposerStyle.h"
 #include "workspace/ConversationHeaderPresets.h"
@@ -50,8 +51,8 @@ ConversationHeader::ConversationHeader(Session* session, QString conversationId,
     : QWidget(parent), m_session(session), m_conversationId(std::move(conversationId)),
       m_now([] { return QDateTime::currentDateTimeUtc(); }), m_zone(QTimeZone::systemTimeZone())
 {
-    const QFont font10 = ComposerStyle::font(font(), 10);
-    const QFont font11 = ComposerStyle::font(font(), 11);
+    const QFont font10 = Theme::font(font(), 10);
+    const QFont font11 = Theme::font(font(), 11);
     const QColor secondary = MessageStyle::secondary(palette());
     const QColor tertiary = MessageStyle::tertiary(palette());
 
@@ -194,7 +195,7 @@ void ConversationHeader::refresh()
     if (!c)
         return;
 
-    const QFont font10 = ComposerStyle::font(font(), 10);
+    const QFont font10 = Theme::font(font(), 10);
     m_assigneeSymbol->setPixmap(ComposerStyle::symbolPixmap(
         c->assigneeId ? u"person.fill" : u"person.badge.plus", QFontMetrics(font10).height(),
         MessageStyle::secondary(palette()), devicePixelRatioF()));

@@ -2,6 +2,7 @@
 
 #include "app/ContentUnavailableView.h"
 #include "app/Symbols.h"
+#include "app/Theme.h"
 #include "session/Session.h"
 #include "workspace/ConversationListModel.h"
 #include "workspace/ConversationListProxy.h"
@@ -151,10 +152,7 @@ QWidget* ConversationListView::makeHeader()
     auto* header = new QWidget(this);
     m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(13);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(Theme::font(m_title->font(), 13, QFont::DemiBold));
 
     m_refreshButton = new QToolButton(header);
     m_refreshButton->setToolTip(QStringLiteral("Refresh"));

@@ -22,12 +22,9 @@ constexpr int line3Spacing = 4;
 constexpr int dotSize = 8;
 constexpr int elisionCacheLimit = 4096;
 
-QFont sized(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal, bool italic = false)
+QFont italic(QFont font)
 {
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    font.setItalic(italic);
+    font.setItalic(true);
     return font;
 }
 
@@ -47,12 +44,12 @@ int centredBaseline(const QFontMetrics& metrics, int top, int height)
 
 struct ConversationRowDelegate::Fonts {
     explicit Fonts(const QFont& base)
-        : base(base), name(sized(base, 15, QFont::DemiBold)), code(sized(base, 10)), time(sized(base, 12)),
-          preview(sized(base, 13)), typing(sized(base, 13, QFont::Normal, true)), caption(sized(base, 11)),
-          nameMetrics(name), codeMetrics(code), timeMetrics(time), previewMetrics(preview),
-          typingMetrics(typing), captionMetrics(caption),
+        : base(base), name(Theme::font(base, 15, QFont::DemiBold)), code(Theme::font(base, 10)),
+          time(Theme::font(base, 12)), preview(Theme::font(base, 13)), typing(italic(Theme::font(base, 13))),
+          caption(Theme::font(base, 11)), nameMetrics(name), codeMetrics(code), timeMetrics(time),
+          previewMetrics(preview), typingMetrics(typing), captionMetrics(caption),
           tagHeight(ProductTag::sizeFor(QString(), base).height()),
-          symbolSize(QFontMetrics(sized(base, 9)).height())
+          symbolSize(QFontMetrics(Theme::font(base, 9)).height())
     {
         line1 = nameMetrics.height();
         line2 = std::max(

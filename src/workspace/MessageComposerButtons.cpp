@@ -70,7 +70,7 @@ void ComposerSymbolButton::paintEvent(QPaintEvent*)
         painter.drawArc(ring, -m_angle * 16, 270 * 16);
         return;
     }
-    const int extent = QFontMetrics(ComposerStyle::font(font(), 15)).height();
+    const int extent = QFontMetrics(Theme::font(font(), 15)).height();
     drawSymbol(painter, *this, m_symbolName, extent, isDown() ? colour.darker(130) : colour);
 }
 
@@ -107,6 +107,6 @@ void ComposerSendButton::paintEvent(QPaintEvent*)
         background = background.darker(115);
     }
     painter.fillPath(circle, background);
-    const int extent = QFontMetrics(ComposerStyle::font(font(), 13, QFont::DemiBold)).height();
+    const int extent = QFontMetrics(Theme::font(font(), 13, QFont::DemiBold)).height();
     drawSymbol(painter, *this, u"arrow.up", extent, Qt::white);
 }

@@ -1,7 +1,6 @@
 #include "workspace/MessageComposerField.h"
 
 #include "app/Theme.h"
-#include "workspace/ComposerStyle.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -36,7 +35,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget* parent) : QTextEdit(parent)
     QPalette transparent = palette();
     transparent.setColor(QPalette::Base, Qt::transparent);
     setPalette(transparent);
-    setFont(ComposerStyle::font(font(), 15));
+    setFont(Theme::font(font(), 15));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ComposerTextEdit::fitToContent);

@@ -1,38 +1,24 @@
 #include "workspace/MessageStyle.h"
 
+#include "app/Theme.h"
+
 #include <QPalette>
 #include <QTextLayout>
 
 #include <cmath>
 
-namespace {
-
-QFont sized(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    const qreal unit = base.pointSizeF() > 0 ? base.pointSizeF() / 13.0 : 1.0;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(points * unit);
-    else
-        font.setPixelSize(qMax(1, int(std::lround(base.pixelSize() * points / 13.0))));
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
-
 MessageStyle::Fonts MessageStyle::Fonts::from(const QFont& base)
 {
     Fonts f;
-    f.body = sized(base, 13);
+    f.body = Theme::font(base, 13);
     f.bodyItalic = f.body;
     f.bodyItalic.setItalic(true);
-    f.caption = sized(base, 10);
-    f.caption2 = sized(base, 10);
-    f.system10 = sized(base, 10);
-    f.system10Medium = sized(base, 10, QFont::Medium);
-    f.system11 = sized(base, 11);
-    f.system13Medium = sized(base, 13, QFont::Medium);
+    f.caption = Theme::font(base, 10);
+    f.caption2 = Theme::font(base, 10);
+    f.system10 = Theme::font(base, 10);
+    f.system10Medium = Theme::font(base, 10, QFont::Medium);
+    f.system11 = Theme::font(base, 11);
+    f.system13Medium = Theme::font(base, 13, QFont::Medium);
     return f;
 }
 

@@ -21,7 +21,7 @@ struct Fonts {
     QFont system11;
     QFont system13Medium;
 
-    // Sizes are in points of a 13-point body: the base font stands for 13.
+    // Sizes on the 13-point body scale of Theme::font.
     static Fonts from(const QFont& base);
 };
 

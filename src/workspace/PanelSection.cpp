@@ -1,5 +1,6 @@
 #include "workspace/PanelSection.h"
 
+#include "app/Theme.h"
 #include "workspace/VisitorPanelWidgets.h"
 
 #include <QLabel>
@@ -10,7 +11,7 @@ PanelSection::PanelSection(const QString& title, QWidget* content, QWidget* pare
 {
     auto* header = new QLabel(title.toUpper(), this);
     header->setTextFormat(Qt::PlainText);
-    QFont font = VisitorPanelStyle::font(10, QFont::Medium);
+    QFont font = Theme::font(this->font(), 10, QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     header->setFont(font);
     VisitorPanelStyle::setTone(header, VisitorPanelStyle::Tone::Secondary);

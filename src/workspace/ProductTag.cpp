@@ -1,5 +1,7 @@
 #include "workspace/ProductTag.h"
 
+#include "app/Theme.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -45,9 +47,7 @@ QSize ProductTag::sizeHint() const
 
 QFont ProductTag::tagFont(const QFont& base)
 {
-    QFont font = base;
-    font.setPointSizeF(10);
-    return font;
+    return Theme::font(base, 10);
 }
 
 QSize ProductTag::sizeFor(const QString& name, const QFont& font)

@@ -22,7 +22,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // The tag's font: the given font at 10 points.
+    // The tag's font: 10 points on the body scale of the given font.
     static QFont tagFont(const QFont& base);
     // The whole tag (text, padding and outline) for `name` drawn with `font` (the base font).
     static QSize sizeFor(const QString& name, const QFont& font);

@@ -21,12 +21,6 @@ constexpr int symbolSize = 14; // a symbol in the system font 12
 const QMargins outerPadding(10, 8, 10, 8);
 const QMargins innerPadding(8, 6, 8, 6);
 
-QFont sized(QFont font, qreal points)
-{
-    font.setPointSizeF(points);
-    return font;
-}
-
 } // namespace
 
 SearchField::SearchField(QWidget* parent)
@@ -45,7 +39,7 @@ SearchField::SearchField(QWidget* parent)
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    m_edit->setFont(sized(m_edit->font(), 13));
+    m_edit->setFont(Theme::font(m_edit->font(), 13));
 
     m_clear->setIconSize(QSize(symbolSize - 2, symbolSize - 2));
     m_clear->setAutoRaise(true);

@@ -22,14 +22,6 @@ constexpr int minimumGap = 6;
 constexpr int line2Spacing = 6;
 constexpr int snippetLines = 2;
 
-QFont sized(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
 QColor secondaryOf(const QPalette& palette)
 {
     QColor colour = palette.color(QPalette::Text);
@@ -51,12 +43,12 @@ Snippet layoutSnippet(const SearchResultRow& row, const QFont& base, int width)
     text.replace(QLatin1Char('\n'), QChar::LineSeparator); // same length: runs keep their places
 
     Snippet snippet;
-    const QFont font = sized(base, 12);
+    const QFont font = Theme::font(base, 12);
     snippet.layout = std::make_unique<QTextLayout>(text, font);
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat highlight;
     highlight.setForeground(Theme::accentFlame());
-    highlight.setFont(sized(base, 12, QFont::DemiBold));
+    highlight.setFont(Theme::font(base, 12, QFont::DemiBold));
     for (const HighlightedText::Run& run : styled.highlights)
         formats.append({int(run.start), int(run.length), highlight});
     snippet.layout->setFormats(formats);
@@ -110,7 +102,7 @@ void SearchResultDelegate::setClock(std::function<QDateTime()> now)
 
 int SearchResultDelegate::rowHeight(const SearchResultRow& row, const QFont& base, int width) const
 {
-    const QFontMetrics nameMetrics(sized(base, 14, QFont::DemiBold));
+    const QFontMetrics nameMetrics(Theme::font(base, 14, QFont::DemiBold));
     int snippetLeft = 0;
     int line2 = 0;
     if (row.productName) {
@@ -146,8 +138,8 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 void SearchResultDelegate::paintRow(QPainter* painter, const QRect& rect, const SearchResultRow& row,
                                     const QPalette& palette, const QFont& base) const
 {
-    const QFont nameFont = sized(base, 14, QFont::DemiBold);
-    const QFont timeFont = sized(base, 11);
+    const QFont nameFont = Theme::font(base, 14, QFont::DemiBold);
+    const QFont timeFont = Theme::font(base, 11);
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics timeMetrics(timeFont);
     const QColor secondary = secondaryOf(palette);
@@ -192,7 +184,7 @@ void SearchResultDelegate::paintRow(QPainter* painter, const QRect& rect, const 
     snippet.layout->draw(painter, origin);
     if (snippet.cut && snippet.layout->lineCount() >= 2) {
         const QTextLine last = snippet.layout->lineAt(snippetLines - 1);
-        painter->setFont(sized(base, 12));
+        painter->setFont(Theme::font(base, 12));
         painter->drawText(origin + QPointF(last.naturalTextWidth(), last.y() + last.ascent()),
                           QString(QChar(0x2026)));
     }

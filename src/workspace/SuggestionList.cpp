@@ -1,10 +1,8 @@
 #include "workspace/SuggestionList.h"
 
 #include "app/Theme.h"
-#include "workspace/ComposerStyle.h"
 #include "workspace/MessageStyle.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,7 +42,7 @@ SuggestionRow::SuggestionRow(QString first, QString second, QFont firstFont, QWi
 
 QSize SuggestionRow::sizeHint() const
 {
-    const QFont secondFont = ComposerStyle::font(font(), 12);
+    const QFont secondFont = Theme::font(font(), 12);
     const int height = qMax(QFontMetrics(m_firstFont).height(), QFontMetrics(secondFont).height());
     return {QFontMetrics(m_firstFont).horizontalAdvance(m_first) + 2 * rowPaddingX, height + 2 * rowPaddingY};
 }
@@ -64,7 +62,7 @@ void SuggestionRow::paintEvent(QPaintEvent*)
     painter.drawText(QRect(content.left(), content.top(), firstWidth, content.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_first);
 
-    const QFont secondFont = ComposerStyle::font(font(), 12);
+    const QFont secondFont = Theme::font(font(), 12);
     const int secondLeft = content.left() + firstWidth + rowSpacing;
     const int secondWidth = content.right() + 1 - secondLeft;
     if (secondWidth <= 0 || m_second.isEmpty())
@@ -99,13 +97,9 @@ void SuggestionList::setRows(const QList<RowText>& rows)
         delete item;
     }
     m_rows.clear();
-    QFont firstFont = ComposerStyle::font(font(), 12, QFont::Medium);
-    if (!m_forMentions) {
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(firstFont.pointSizeF() > 0 ? firstFont.pointSizeF() : mono.pointSizeF());
-        mono.setWeight(QFont::Medium);
-        firstFont = mono;
-    }
+    QFont firstFont = Theme::font(font(), 12, QFont::Medium);
+    if (!m_forMentions)
+        firstFont = Theme::monospaced(firstFont);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0) {
             auto* divider = new QFrame(m_box);

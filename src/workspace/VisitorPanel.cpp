@@ -1,5 +1,6 @@
 #include "workspace/VisitorPanel.h"
 
+#include "app/Theme.h"
 #include "session/Session.h"
 #include "workspace/PanelSection.h"
 #include "workspace/RelativeTime.h"
@@ -152,7 +153,7 @@ QWidget* VisitorPanel::makeIdentity()
     identity->setObjectName(QStringLiteral("identitySection"));
     QVBoxLayout* layout = column(identity, 4);
 
-    m_name = textLabel(2, VisitorPanelStyle::font(15, QFont::DemiBold), Tone::Primary, true, identity);
+    m_name = textLabel(2, Theme::font(font(), 15, QFont::DemiBold), Tone::Primary, true, identity);
     m_name->setObjectName(QStringLiteral("visitorName"));
     layout->addWidget(m_name);
 
@@ -162,8 +163,8 @@ QWidget* VisitorPanel::makeIdentity()
     auto* emailRow = new QHBoxLayout(m_email);
     emailRow->setContentsMargins(0, 0, 0, 0);
     emailRow->setSpacing(5);
-    m_emailText = textLabel(2, VisitorPanelStyle::font(13), Tone::Accent, false, m_email);
-    m_copied = fixedLabel(QStringLiteral("Copied"), VisitorPanelStyle::font(10), Tone::Secondary, m_email);
+    m_emailText = textLabel(2, Theme::font(font(), 13), Tone::Accent, false, m_email);
+    m_copied = fixedLabel(QStringLiteral("Copied"), Theme::font(font(), 10), Tone::Secondary, m_email);
     m_copied->setObjectName(QStringLiteral("copiedMark"));
     m_copied->hide();
     BlockButton::passClicks(m_emailText);
@@ -180,8 +181,8 @@ QWidget* VisitorPanel::makeIdentity()
     startedRow->setContentsMargins(0, 0, 0, 0);
     startedRow->setSpacing(4);
     startedRow->addWidget(
-        fixedLabel(QStringLiteral("Started"), VisitorPanelStyle::font(11), Tone::Secondary, m_started));
-    m_startedTime = fixedLabel(QString(), VisitorPanelStyle::font(11), Tone::Secondary, m_started);
+        fixedLabel(QStringLiteral("Started"), Theme::font(font(), 11), Tone::Secondary, m_started));
+    m_startedTime = fixedLabel(QString(), Theme::font(font(), 11), Tone::Secondary, m_started);
     startedRow->addWidget(m_startedTime);
     startedRow->addStretch(1);
     layout->addWidget(m_started);
@@ -192,11 +193,11 @@ QWidget* VisitorPanel::makeLocation()
 {
     auto* lines = new QWidget;
     QVBoxLayout* layout = column(lines, 3);
-    m_place = textLabel(3, VisitorPanelStyle::font(13), Tone::Primary, true, lines);
+    m_place = textLabel(3, Theme::font(font(), 13), Tone::Primary, true, lines);
     m_place->setObjectName(QStringLiteral("placeLine"));
-    m_network = textLabel(2, VisitorPanelStyle::font(12), Tone::Secondary, true, lines);
+    m_network = textLabel(2, Theme::font(font(), 12), Tone::Secondary, true, lines);
     m_network->setObjectName(QStringLiteral("networkLine"));
-    m_ip = textLabel(1, VisitorPanelStyle::font(11, QFont::Normal, true), Tone::Secondary, true, lines);
+    m_ip = textLabel(1, Theme::monospaced(Theme::font(font(), 11)), Tone::Secondary, true, lines);
     m_ip->setObjectName(QStringLiteral("ipLine"));
     for (QWidget* line : {m_place, m_network, m_ip})
         layout->addWidget(line);
@@ -209,8 +210,8 @@ QWidget* VisitorPanel::makeCurrentPage()
     m_currentPageButton->setObjectName(QStringLiteral("currentPage"));
     QVBoxLayout* layout = column(m_currentPageButton, 2);
     m_currentTitle =
-        textLabel(3, VisitorPanelStyle::font(13, QFont::Medium), Tone::Primary, false, m_currentPageButton);
-    m_currentUrl = textLabel(3, VisitorPanelStyle::font(12), Tone::Accent, false, m_currentPageButton);
+        textLabel(3, Theme::font(font(), 13, QFont::Medium), Tone::Primary, false, m_currentPageButton);
+    m_currentUrl = textLabel(3, Theme::font(font(), 12), Tone::Accent, false, m_currentPageButton);
     m_currentUrl->setObjectName(QStringLiteral("currentPageUrl"));
     for (QWidget* line : {static_cast<QWidget*>(m_currentTitle), static_cast<QWidget*>(m_currentUrl)}) {
         BlockButton::passClicks(line);
@@ -242,7 +243,7 @@ QWidget* VisitorPanel::makeJourney()
     m_journeyToggle->setObjectName(QStringLiteral("journeyToggle"));
     auto* toggleRow = new QHBoxLayout(m_journeyToggle);
     toggleRow->setContentsMargins(0, 0, 0, 0);
-    m_journeyToggleText = fixedLabel(QString(), VisitorPanelStyle::font(11), Tone::Accent, m_journeyToggle);
+    m_journeyToggleText = fixedLabel(QString(), Theme::font(font(), 11), Tone::Accent, m_journeyToggle);
     BlockButton::passClicks(m_journeyToggleText);
     toggleRow->addWidget(m_journeyToggleText);
     toggleRow->addStretch(1);
@@ -262,8 +263,8 @@ QWidget* VisitorPanel::makeDevice()
         auto* row = new QWidget(device);
         row->setObjectName(QStringLiteral("device") + label);
         QVBoxLayout* rowLayout = column(row, 1);
-        rowLayout->addWidget(fixedLabel(label, VisitorPanelStyle::font(10), Tone::Secondary, row));
-        BoundedLabel* value = textLabel(4, VisitorPanelStyle::font(12), Tone::Primary, true, row);
+        rowLayout->addWidget(fixedLabel(label, Theme::font(font(), 10), Tone::Secondary, row));
+        BoundedLabel* value = textLabel(4, Theme::font(font(), 12), Tone::Primary, true, row);
         rowLayout->addWidget(value);
         layout->addWidget(row);
         m_deviceRows.append({row, value});
@@ -374,7 +375,7 @@ void VisitorPanel::fillCustomData(const std::optional<Conversation>& conversatio
     for (const OrderedStringMap::Pair& pair : std::as_const(m_customPairs)) {
         auto* entry = new QWidget(rows);
         QVBoxLayout* layout = column(entry, 2);
-        BoundedLabel* key = textLabel(1, VisitorPanelStyle::font(10), Tone::Secondary, false, entry);
+        BoundedLabel* key = textLabel(1, Theme::font(font(), 10), Tone::Secondary, false, entry);
         key->setFullText(pair.key);
         layout->addWidget(key);
         if (const std::optional<QUrl> url = VisitorDescription::webURL(pair.value)) {
@@ -383,14 +384,14 @@ void VisitorPanel::fillCustomData(const std::optional<Conversation>& conversatio
             link->setToolTip(VisitorPanelStyle::plainToolTip(pair.value));
             link->setAccessibleName(VisitorPanelStyle::accessibleText(pair.value));
             QVBoxLayout* linkLayout = column(link, 0);
-            BoundedLabel* value = textLabel(6, VisitorPanelStyle::font(13), Tone::Accent, false, link);
+            BoundedLabel* value = textLabel(6, Theme::font(font(), 13), Tone::Accent, false, link);
             value->setFullText(pair.value);
             BlockButton::passClicks(value);
             linkLayout->addWidget(value);
             connect(link, &QAbstractButton::clicked, this, [this, target = *url] { open(target); });
             layout->addWidget(link);
         } else {
-            BoundedLabel* value = textLabel(6, VisitorPanelStyle::font(13), Tone::Primary, true, entry);
+            BoundedLabel* value = textLabel(6, Theme::font(font(), 13), Tone::Primary, true, entry);
             value->setObjectName(QStringLiteral("customDataValue"));
             value->setFullText(pair.value);
             layout->addWidget(value);

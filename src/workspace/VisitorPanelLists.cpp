@@ -1,5 +1,6 @@
 #include "workspace/VisitorPanelLists.h"
 
+#include "app/Theme.h"
 #include "workspace/RelativeTime.h"
 #include "workspace/VisitorDescription.h"
 #include "workspace/VisitorPanelWidgets.h"
@@ -43,9 +44,12 @@ void paintFocus(QPainter* painter, const QStyleOptionViewItem& option, const QRe
 }
 
 struct HistoryFonts {
-    QFont date = VisitorPanelStyle::font(12, QFont::Medium);
-    QFont status = VisitorPanelStyle::font(10);
-    QFont preview = VisitorPanelStyle::font(12);
+    explicit HistoryFonts(const QFont& base)
+        : date(Theme::font(base, 12, QFont::Medium)), status(Theme::font(base, 10)),
+          preview(Theme::font(base, 12))
+    {
+    }
+    QFont date, status, preview;
 };
 
 int firstLineHeight(const HistoryFonts& fonts)
@@ -164,8 +168,8 @@ JourneyDelegate::JourneyDelegate(Clock clock, QObject* parent)
 void JourneyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
-    const QFont labelFont = VisitorPanelStyle::font(12);
-    const QFont timeFont = VisitorPanelStyle::font(10);
+    const QFont labelFont = Theme::font(option.font, 12);
+    const QFont timeFont = Theme::font(option.font, 10);
     const QFontMetrics label(labelFont), time(timeFont);
     const QRect line(option.rect.left(), option.rect.top(), option.rect.width(),
                      qMax(label.ascent(), time.ascent()) + qMax(label.descent(), time.descent()));
@@ -194,7 +198,7 @@ void JourneyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 QSize JourneyDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QFontMetrics label(VisitorPanelStyle::font(12)), time(VisitorPanelStyle::font(10));
+    const QFontMetrics label(Theme::font(option.font, 12)), time(Theme::font(option.font, 10));
     const int height = qMax(label.ascent(), time.ascent()) + qMax(label.descent(), time.descent());
     return {rowWidth(option), height + (isLastRow(index) ? 0 : journeyRowSpacing)};
 }
@@ -202,7 +206,7 @@ QSize JourneyDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
-    const HistoryFonts fonts;
+    const HistoryFonts fonts(option.font);
     const QFontMetrics date(fonts.date), status(fonts.status), preview(fonts.preview);
     const QRect& r = option.rect;
     const int firstHeight = firstLineHeight(fonts);
@@ -234,7 +238,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const HistoryFonts fonts;
+    const HistoryFonts fonts(option.font);
     const int width = rowWidth(option);
     int height = firstLineHeight(fonts);
     const qsizetype lines = VisitorPanelStyle::fitLines(index.data(VisitorPanelRoles::Preview).toString(),

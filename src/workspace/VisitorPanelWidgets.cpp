@@ -2,7 +2,6 @@
 
 #include "app/Theme.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -40,14 +39,6 @@ QString endWithEllipsis(const QString& line, const QFontMetrics& metrics, int wi
 } // namespace
 
 namespace VisitorPanelStyle {
-
-QFont font(int size, QFont::Weight weight, bool monospaced)
-{
-    QFont f = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    f.setPixelSize(size);
-    f.setWeight(weight);
-    return f;
-}
 
 QColor colour(const QPalette& palette, Tone tone)
 {

@@ -9,9 +9,6 @@
 // than a few lines of whatever a visitor's browser sent.
 namespace VisitorPanelStyle {
 
-// Sizes are the panel's points, taken as logical pixels so the 300-wide column holds what it should.
-QFont font(int size, QFont::Weight weight = QFont::Normal, bool monospaced = false);
-
 enum class Tone { Primary, Secondary, Accent };
 QColor colour(const QPalette& palette, Tone tone);
 // Colours the widget's text; the tone is kept so applyTones() can redo it after a palette change.

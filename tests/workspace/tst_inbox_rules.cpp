@@ -242,6 +242,38 @@ private slots:
         QVERIFY(darkest(draw(row)) + 40 < closed);
     }
 
+    // Rows are sized from the desktop's font, given in points or in pixels: a larger base makes
+    // taller rows of both lists.
+    void rowsFollowTheBaseFont_data()
+    {
+        QTest::addColumn<QFont>("small");
+        QTest::addColumn<QFont>("large");
+        QFont small, large;
+        small.setPointSizeF(9);
+        large.setPointSizeF(18);
+        QTest::newRow("points") << small << large;
+        small.setPixelSize(12);
+        large.setPixelSize(24);
+        QTest::newRow("pixels") << small << large;
+    }
+
+    void rowsFollowTheBaseFont()
+    {
+        QFETCH(QFont, small);
+        QFETCH(QFont, large);
+        ConversationRowDelegate inbox;
+        const int inboxSmall = inbox.rowHeight(small, false);
+        QVERIFY(inboxSmall > 0);
+        QVERIFY(inbox.rowHeight(large, false) > inboxSmall + inboxSmall / 2);
+
+        SearchResultDelegate search;
+        SearchResultRow row;
+        row.result.snippet = QStringLiteral("short");
+        const int searchSmall = search.rowHeight(row, small, 300);
+        QVERIFY(searchSmall > 0);
+        QVERIFY(search.rowHeight(row, large, 300) > searchSmall + searchSmall / 2);
+    }
+
     // A snippet of many lines takes the height of two.
     void snippetCutAfterTwoLines()
     {

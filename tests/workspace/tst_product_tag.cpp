@@ -44,7 +44,8 @@ private slots:
         const QSize size = ProductTag::sizeFor(name, base);
         QCOMPARE(size.width(), metrics.horizontalAdvance(name) + 12);
         QCOMPARE(size.height(), metrics.height() + 4);
-        QCOMPARE(ProductTag::tagFont(base).pointSizeF(), 10.0);
+        // 10 points where the base stands for 13.
+        QCOMPARE(ProductTag::tagFont(base).pointSizeF(), base.pointSizeF() * 10 / 13);
 
         ProductTag tag(name);
         QCOMPARE(tag.sizeHint(), size);
