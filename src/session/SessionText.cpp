@@ -3,12 +3,9 @@
 #include <QChar>
 #include <QTextBoundaryFinder>
 
-namespace {
-
-bool isTrimmed(QChar c)
+bool isLineBreakScalar(char32_t c)
 {
-    switch (c.unicode()) {
-    case 0x09:
+    switch (c) {
     case 0x0A:
     case 0x0B:
     case 0x0C:
@@ -18,19 +15,22 @@ bool isTrimmed(QChar c)
     case 0x2029:
         return true;
     default:
-        return c.category() == QChar::Separator_Space;
+        return false;
     }
 }
 
-} // namespace
+bool isWhiteSpaceScalar(char32_t c)
+{
+    return c == 0x09 || isLineBreakScalar(c) || QChar::category(c) == QChar::Separator_Space;
+}
 
 QString trimmedText(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isTrimmed(text[begin]))
+    while (begin < end && isWhiteSpaceScalar(text[begin].unicode()))
         ++begin;
-    while (end > begin && isTrimmed(text[end - 1]))
+    while (end > begin && isWhiteSpaceScalar(text[end - 1].unicode()))
         --end;
     return text.sliced(begin, end - begin).toString();
 }

@@ -1,5 +1,7 @@
 #include "workspace/ComposerCharacters.h"
 
+#include "session/SessionText.h"
+
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -52,35 +54,12 @@ bool ComposerCharacters::matchesAt(qsizetype index, const ComposerCharacters& ne
 
 bool ComposerCharacters::isLineBreak(QStringView character)
 {
-    switch (firstScalar(character)) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
+    return isLineBreakScalar(firstScalar(character));
 }
 
 bool ComposerCharacters::isWhitespace(QStringView character)
 {
-    // The White_Space property: the controls 9 to D and 85, and every space, line and paragraph
-    // separator.
-    const char32_t c = firstScalar(character);
-    if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
-        return true;
-    switch (QChar::category(c)) {
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
+    return isWhiteSpaceScalar(firstScalar(character));
 }
 
 bool ComposerCharacters::isLetter(QStringView character)
