@@ -126,7 +126,9 @@ void appendMessage(benchmark::State& state)
         f.appendOne(); // inserted row, whole list laid out again, animated scroll started
 }
 
-void layoutAtNewWidth(benchmark::State& state)
+// Resizes the open view round after round; `exact` lays out every wrapped body at the new width at
+// once instead of in idle slices.
+void resizeRounds(benchmark::State& state, bool exact)
 {
     Fixture& f = fixture();
     OpenView open(f.session.get());
@@ -134,22 +136,20 @@ void layoutAtNewWidth(benchmark::State& state)
     for (auto _ : state) {
         width = width >= 900 ? 400 : width + 7;
         open.view->resize(width, 720);
+        if (exact)
+            open.view->measureAll();
         open.view->scrollToBottom(false); // runs the pending layout of every row
     }
 }
 
-// The same, with every wrapped body laid out at the new width at once instead of in idle slices.
+void layoutAtNewWidth(benchmark::State& state)
+{
+    resizeRounds(state, false);
+}
+
 void layoutAtNewWidthExact(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    OpenView open(f.session.get());
-    int width = 480;
-    for (auto _ : state) {
-        width = width >= 900 ? 400 : width + 7;
-        open.view->resize(width, 720);
-        open.view->measureAll();
-        open.view->scrollToBottom(false);
-    }
+    resizeRounds(state, true);
 }
 
 // Opening and then measuring every row exactly, as the idle slices finish doing after opening.
