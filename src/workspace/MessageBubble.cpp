@@ -1,5 +1,6 @@
 #include "workspace/MessageBubble.h"
 
+#include "app/DisplayText.h"
 #include "app/Theme.h"
 #include "session/Session.h"
 #include "workspace/WrappedText.h"
@@ -167,7 +168,7 @@ void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& 
         painter->setFont(fonts.system10);
         painter->setPen(MessageStyle::secondary(palette));
         const QFontMetrics metrics(fonts.system10);
-        const QString caption = metrics.elidedText(input.noteCaption, Qt::ElideRight, g.noteHeader.width());
+        const QString caption = DisplayText::elidedLine(input.noteCaption, metrics, g.noteHeader.width());
         painter->drawText(g.noteHeader, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         if (input.mentionsMe) {
             const int x = g.noteHeader.left() + metrics.horizontalAdvance(caption) + 5;
