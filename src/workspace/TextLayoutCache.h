@@ -18,6 +18,8 @@ public:
     // The kept layout when there is one for these; none otherwise. Builds nothing.
     WrappedText* find(const QString& key, const QString& text, const QFont& font, qreal width);
     void clear();
+    // Characters whose lines are kept.
+    qsizetype laidOutCharacters() const { return m_laidOut; }
     void setLimit(qsizetype characters) { m_limit = characters; }
 
 private:
