@@ -152,6 +152,8 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
     Elided& elided = m_elided[c.id];
 
     painter->save();
+    // Nothing paints outside the row: a pile of marks reaches far above its line.
+    painter->setClipRect(rect, Qt::IntersectClip);
 
     // Line 1: the name, then country code, time and rating at the trailing edge, on one baseline.
     const int top1 = rect.top() + padding;

@@ -150,6 +150,8 @@ void SearchResultDelegate::paintRow(QPainter* painter, const QRect& rect, const 
     const int right = rect.right() + 1 - inset;
 
     painter->save();
+    // Nothing paints outside the row: a pile of marks reaches far above its line.
+    painter->setClipRect(rect, Qt::IntersectClip);
     const int top1 = rect.top() + padding;
     const int baseline = top1 + nameMetrics.ascent();
     int nameRight = right;
