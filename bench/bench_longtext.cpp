@@ -3,9 +3,8 @@
 // word, the inbox row and search hit showing such a text, and a 1,000,000-character banner. All
 // in-process on the main thread, offscreen.
 
+#include "InProcess.h"
 #include "app/BannerView.h"
-#include "server/InMemoryTokenStore.h"
-#include "session/Session.h"
 #include "workspace/ConversationRow.h"
 #include "workspace/ConversationRowDelegate.h"
 #include "workspace/MessageListModel.h"
@@ -17,10 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPainter>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -69,12 +65,7 @@ Message message(int i, const QString& body)
     return m;
 }
 
-struct Store {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
-    QNetworkAccessManager nam;
-    Session session{&settings, &tokens, &nam, SessionTimings{}, QUrl(QStringLiteral("https://chat.example.com/"))};
+struct Store : LocalSession {
     int next = 0;
 
     // A few ordinary messages, then `last` when there is one.
@@ -224,10 +215,5 @@ BENCHMARK(bannerSetAndPaint)->Unit(benchmark::kMillisecond)->Iterations(20)->Rep
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreen(argc, argv);
 }
