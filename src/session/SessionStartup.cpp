@@ -43,12 +43,6 @@ QCoro::Task<> Session::bootstrap()
         if (self)
             self->connectionChanged(connected);
     };
-    // A connection opened anew while the old one still looked alive (a set-up run again) is told
-    // what the agent views as well.
-    m_socket->onConnectionReplaced = [self] {
-        if (self)
-            self->m_socket->sendViewing(self->m_selectedConversationId);
-    };
 
     if (m_token)
         co_await establishSession();
