@@ -1,5 +1,6 @@
 // tellwick: the agent's desktop client.
 #include "app/DBusNotificationCenter.h"
+#include "app/MessageNotifier.h"
 #include "app/SingleInstance.h"
 #include "app/TellwickApp.h"
 #include "push/PushManager.h"
@@ -19,10 +20,13 @@ int main(int argc, char** argv)
         return 0;
 
     SingleInstance instance;
-    PushManager::shared().setNotificationCenter(
-        std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus()));
+    const auto notifications = std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus());
+    PushManager::shared().setNotificationCenter(notifications);
 
     TellwickApp app;
+    const MessageNotifier notifier(app.session(), notifications.get());
+    // The session opens a tapped notification's conversation; its window comes forward.
+    QObject::connect(notifications.get(), &DBusNotificationCenter::responded, &app, &TellwickApp::raiseWindow);
     QObject::connect(&instance, &SingleInstance::linksReceived, &app, [&app](const QStringList& received) {
         app.openLinks(received);
         app.raiseWindow();
