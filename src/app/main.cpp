@@ -1,5 +1,6 @@
 // tellwick: the agent's desktop client.
 #include "app/DBusNotificationCenter.h"
+#include "app/DisplayGuard.h"
 #include "app/MessageNotifier.h"
 #include "app/SingleInstance.h"
 #include "app/TellwickApp.h"
@@ -12,7 +13,9 @@
 
 int main(int argc, char** argv)
 {
+    auto display = std::make_unique<DisplayGuard>();
     QApplication application(argc, argv);
+    display.reset();
     configureApplication();
     const QStringList links = QApplication::arguments().mid(1);
     // A client already running takes the links, and this launch ends.
