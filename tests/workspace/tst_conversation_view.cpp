@@ -395,12 +395,27 @@ void TestConversationView::everyFormLightAndDark()
     QCOMPARE(model->index(9).data(MessageListModel::IdRole).toString(), QStringLiteral("rating"));
     QCOMPARE(model->seenMessageId(), f.session->messages().value("conv-all").at(2).id);
 
-    view->window()->grab().save(screenshotPath("every-form-light.png"));
+    const QImage lightShot = view->window()->grab().toImage();
+    lightShot.save(screenshotPath("every-form-light.png"));
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkPalette());
     QTest::qWait(50);
-    view->window()->grab().save(screenshotPath("every-form-dark.png"));
+    const QImage darkShot = view->window()->grab().toImage();
+    darkShot.save(screenshotPath("every-form-dark.png"));
     QApplication::setPalette(light);
+
+    // The agent's two bubbles turn over with the scheme: each picture holds blocks of its own fill.
+    const auto pixelsOf = [](const QImage& image, const QColor& colour) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        qsizetype count = 0;
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            count += std::count(line, line + rgb.width(), colour.rgb());
+        }
+        return count;
+    };
+    QVERIFY(pixelsOf(lightShot, MessageBubble::agentColours(false).fill) > 2000);
+    QVERIFY(pixelsOf(darkShot, MessageBubble::agentColours(true).fill) > 2000);
 }
 
 void TestConversationView::thumbnailLoadsWithoutToken()
