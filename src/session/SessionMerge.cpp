@@ -73,6 +73,7 @@ void Session::insertMessages(const QString& conversationId, qsizetype row, const
 void Session::mergeLoadedMessages(const QString& conversationId, QList<Message> loaded,
                                   const QSet<QString>& heldBefore)
 {
+    const bool created = !m_messages.contains(conversationId);
     const QList<Message> held = m_messages.value(conversationId);
     QSet<QString> loadedIds;
     loadedIds.reserve(loaded.size());
@@ -85,43 +86,39 @@ void Session::mergeLoadedMessages(const QString& conversationId, QList<Message> 
         }
     }
 
-    // Whether every held message keeps its order in the merged list, so that the list grows by
-    // insertions only and no row shown goes away.
+    // When every held message keeps its order in the merged list, the list only grows: the loaded
+    // messages go in as rows between those shown and no row shown goes away.
     qsizetype matched = 0;
     for (const Message& message : loaded) {
         if (matched < held.size() && held[matched].id == message.id)
             ++matched;
     }
-    const bool created = !m_messages.contains(conversationId);
-    bool changed = false;
+    bool changed = created;
+    if (created)
+        m_messages.insert(conversationId, {});
     if (matched == held.size()) {
         qsizetype row = 0;
         while (row < loaded.size()) {
-            const QList<Message>& now = m_messages[conversationId];
-            if (row < now.size() && now[row].id == loaded[row].id) {
+            const QList<Message>& shown = m_messages[conversationId];
+            const auto keeps = [&](qsizetype at) {
+                return row < shown.size() && shown[row].id == loaded[at].id;
+            };
+            if (keeps(row)) {
                 ++row;
                 continue;
             }
             qsizetype end = row + 1;
-            while (end < loaded.size() && !(row < now.size() && now[row].id == loaded[end].id))
+            while (end < loaded.size() && !keeps(end))
                 ++end;
             insertMessages(conversationId, row, loaded.mid(row, end - row));
             changed = true;
             row = end;
         }
-        // Messages the server holds in another form than the copies shown.
-        if (m_messages.value(conversationId) != loaded) {
-            m_messages.insert(conversationId, loaded);
-            emit messagesReplaced(conversationId);
-            changed = true;
-        }
-    } else {
+    }
+    // A held message the server no longer lists, or one it holds in another form than shown.
+    if (m_messages.value(conversationId) != loaded) {
         m_messages.insert(conversationId, std::move(loaded));
         emit messagesReplaced(conversationId);
-        changed = true;
-    }
-    if (created) {
-        m_messages[conversationId];
         changed = true;
     }
     if (changed)

@@ -113,7 +113,8 @@ void TestSessionActions::loadKeepsWhatArrivedMeanwhile()
     QVERIFY(waitUntil([&] { return !h.requestsTo("/v1/agent/conversations/" + id).isEmpty(); }));
     const QJsonObject arrived = h.server.postVisitorMessage(id, QStringLiteral("while it loads"));
     const QDateTime readAt(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC);
-    QVERIFY(h.push({{{"type", "read"}, {"conversationId", id}, {"by", "visitor"}, {"at", "2030-01-02T03:04:00Z"}}}));
+    QVERIFY(h.push(
+        {{{"type", "read"}, {"conversationId", id}, {"by", "visitor"}, {"at", "2030-01-02T03:04:00Z"}}}));
     QCOMPARE(s.messages().value(id).size(), 1);
     QVERIFY(waitUntil([&] { return *loaded; }));
     h.server.setReplyDelay(0);

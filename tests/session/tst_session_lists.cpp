@@ -169,7 +169,8 @@ void TestSessionLists::refreshKeepsWhatArrivedMeanwhile()
     h.server.setReplyDelay(600);
     const auto refreshed = inBackground(s.refreshConversations());
     QVERIFY(waitUntil([&] { return h.requestsTo(listPath).size() == 4; })); // the set-up's two, then these
-    const QJsonObject arrived = h.server.postVisitorMessage("conv-mine", QStringLiteral("during the refresh"));
+    const QJsonObject arrived =
+        h.server.postVisitorMessage("conv-mine", QStringLiteral("during the refresh"));
     QJsonObject assigned = *h.server.conversation("conv-open");
     assigned.insert("assigneeId", QString::fromLatin1(DevServer::fixtureAdminId));
     h.server.changeConversation(assigned);

@@ -391,7 +391,8 @@ void TestSessionStartup::socketReturnCatchesUp()
             found.append(id(message));
         return found;
     };
-    const QStringList held = ids(h.server.messages(open), [](const QJsonObject& m) { return m.value("_id").toString(); });
+    const QStringList held =
+        ids(h.server.messages(open), [](const QJsonObject& m) { return m.value("_id").toString(); });
     QVERIFY(waitUntil([&] {
         return ids(s.messages().value(open), [](const Message& m) { return m.id; }) == held &&
                h.listed("conv-mine")->lastMessagePreview == u"missed elsewhere";

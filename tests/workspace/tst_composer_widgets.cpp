@@ -432,7 +432,8 @@ private slots:
         const QString typed = composer->text();
         pressReturn(composer->editor());
         QVERIFY(waitUntil([&] { return !composer->isSending(); }));
-        QCOMPARE(h.session->banner(), std::optional<QString>(QStringLiteral("Network error: Connection closed")));
+        QCOMPARE(h.session->banner(),
+                 std::optional<QString>(QStringLiteral("Network error: Connection closed")));
         QCOMPARE(composer->text(), typed);
         QCOMPARE(composer->pickedMentions().size(), note ? 1 : 0);
         if (editedSince)
@@ -441,10 +442,8 @@ private slots:
 
         // Another's message with the body, and the agent's own with another, are not it.
         const auto stored = [&](const QString& sender, const QString& agent, const QString& body) {
-            return h.server.addMessage({{"conversationId", convOpen},
-                                        {"sender", sender},
-                                        {"agentId", agent},
-                                        {"body", body}});
+            return h.server.addMessage(
+                {{"conversationId", convOpen}, {"sender", sender}, {"agentId", agent}, {"body", body}});
         };
         const QString self = QString::fromLatin1(DevServer::fixtureAgentId);
         const QString kind = note ? QStringLiteral("note") : QStringLiteral("agent");
