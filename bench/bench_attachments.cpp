@@ -3,11 +3,11 @@
 // much scrolling added.
 
 #include "ListReplyStore.h"
+#include "WidgetBenchMain.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageListView.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -116,11 +116,5 @@ BENCHMARK(scrollThroughPhotos)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -2,17 +2,11 @@
 // built, laid out and its first screen painted, with the time and the heap it took.
 
 #include "HeapCounter.h"
-#include "server/InMemoryTokenStore.h"
-#include "session/Session.h"
+#include "ListReplyStore.h"
+#include "WidgetBenchMain.h"
 #include "workspace/VisitorPanel.h"
 
-#include <QApplication>
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QSettings>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -20,17 +14,10 @@ namespace {
 
 constexpr int pairCount = 5000;
 
-struct Fixture {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
-    QNetworkAccessManager nam;
-    std::unique_ptr<Session> session;
-
-    Fixture()
+// The visitor has no e-mail, so the panel asks the server for no earlier conversations.
+struct Fixture : ListReplyStore {
+    Fixture() : ListReplyStore(QByteArray(R"({"conversations":[]})"), QJsonArray())
     {
-        session = std::make_unique<Session>(&settings, &tokens, &nam, SessionTimings{},
-                                            QUrl(QStringLiteral("https://chat.example.com/")));
         Conversation c;
         c.id = QStringLiteral("conv-data");
         c.visitor.name = QStringLiteral("Pat Doe");
@@ -81,11 +68,5 @@ BENCHMARK(openPanel)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

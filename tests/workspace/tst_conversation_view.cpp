@@ -28,7 +28,7 @@ QString iso(const QDateTime& t)
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QByteArray png(QSize size)
+QImage gradient(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
@@ -37,11 +37,7 @@ QByteArray png(QSize size)
     g.setColorAt(1, QColor(250, 190, 60));
     p.fillRect(image.rect(), g);
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return image;
 }
 
 QByteArray encoded(const QImage& image, const char* format)
@@ -53,17 +49,15 @@ QByteArray encoded(const QImage& image, const char* format)
     return bytes;
 }
 
+QByteArray png(QSize size)
+{
+    return encoded(gradient(size), "PNG");
+}
+
 // A recent phone's default photo: 5712 by 4284, a few hundred KB as JPEG.
 QByteArray phonePhoto()
 {
-    QImage image(5712, 4284, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, image.width(), image.height());
-    g.setColorAt(0, QColor(30, 90, 160));
-    g.setColorAt(1, QColor(240, 200, 120));
-    p.fillRect(image.rect(), g);
-    p.end();
-    return encoded(image, "JPEG");
+    return encoded(gradient({5712, 4284}), "JPEG");
 }
 
 // A few KB that decode to a 144 MB image: one bit per pixel, all zero.
@@ -72,6 +66,16 @@ QByteArray pngBomb()
     QImage image(6000, 6000, QImage::Format_Mono);
     image.fill(0);
     return encoded(image, "PNG");
+}
+
+// The size an image attachment at `url` takes in a wide bubble, with what the cache holds for it.
+QSize thumbnailSize(const QUrl& url)
+{
+    Attachment a;
+    a.kind = AttachmentKind::Image;
+    a.url = url.toString();
+    return AttachmentView::size(a, AttachmentView::Form::Thumbnail, AttachmentImageCache::shared().image(url),
+                                600, MessageStyle::Fonts::from(QFont()));
 }
 
 ScriptedReply imageReply(const QByteArray& body)
@@ -493,12 +497,7 @@ void TestConversationView::hostileImagesStayInProgress()
     QTRY_COMPARE(cache.state(url), AttachmentImageCache::State::Failed);
     QVERIFY(cache.image(url).isNull());
     // The failed thumbnail keeps its progress frame.
-    Attachment a;
-    a.kind = AttachmentKind::Image;
-    a.url = url.toString();
-    QCOMPARE(AttachmentView::size(a, AttachmentView::Form::Thumbnail, cache.image(url), 600,
-                                  MessageStyle::Fonts::from(QFont())),
-             QSize(120, 90));
+    QCOMPARE(thumbnailSize(url), QSize(120, 90));
 }
 
 void TestConversationView::phonePhotoShows()
@@ -526,12 +525,7 @@ void TestConversationView::phonePhotoShows()
     QTRY_COMPARE_WITH_TIMEOUT(cache.state(url), AttachmentImageCache::State::Loaded, 20000);
     // Decoded at the size kept, not at 5712 by 4284.
     QCOMPARE(cache.image(url).size(), QSize(440, 330));
-    Attachment a;
-    a.kind = AttachmentKind::Image;
-    a.url = url.toString();
-    QCOMPARE(AttachmentView::size(a, AttachmentView::Form::Thumbnail, cache.image(url), 600,
-                                  MessageStyle::Fonts::from(QFont())),
-             QSize(220, 165));
+    QCOMPARE(thumbnailSize(url), QSize(220, 165));
     view->window()->grab().save(screenshotPath("phone-photo.png"));
 }
 
