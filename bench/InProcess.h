@@ -1,17 +1,13 @@
 #pragma once
 
-// For benchmarks that run in-process: a store without a server, on preferences of its own, and
-// the offscreen main.
+// A store without a server, on preferences of its own, for benchmarks that fill it in-process.
 
 #include "server/InMemoryTokenStore.h"
 #include "session/Session.h"
 
-#include <QApplication>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 struct LocalSession {
     QTemporaryDir dir;
@@ -20,13 +16,3 @@ struct LocalSession {
     QNetworkAccessManager nam;
     Session session{&settings, &tokens, &nam, SessionTimings{}, QUrl(QStringLiteral("https://chat.example.com/"))};
 };
-
-inline int runOffscreen(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,10 +3,10 @@
 // and laying all rows out again at a new width. All on the main thread, offscreen.
 
 #include "InProcess.h"
+#include "WidgetBenchMain.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageListView.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -166,5 +166,5 @@ BENCHMARK(openAndMeasureAll)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    return runOffscreen(argc, argv);
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // in-process on the main thread, offscreen.
 
 #include "InProcess.h"
+#include "WidgetBenchMain.h"
 #include "app/BannerView.h"
 #include "workspace/ConversationRow.h"
 #include "workspace/ConversationRowDelegate.h"
@@ -215,5 +216,5 @@ BENCHMARK(bannerSetAndPaint)->Unit(benchmark::kMillisecond)->Iterations(20)->Rep
 
 int main(int argc, char** argv)
 {
-    return runOffscreen(argc, argv);
+    return runWidgetBenchmarks(argc, argv);
 }
