@@ -17,7 +17,7 @@ class RootView : public QWidget {
 public:
     explicit RootView(Session* session, QWidget* parent = nullptr);
 
-    // Exactly one of the two is present.
+    // At most one of the two is present; neither before the first showSignedIn.
     LoginView* loginView() const { return m_login; }
     MainSplitView* mainView() const { return m_main; }
     BannerView* banner() const { return m_banner; }
