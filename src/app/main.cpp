@@ -1,5 +1,7 @@
 // tellwick: the agent's desktop client.
 #include "app/DBusNotificationCenter.h"
+#include "app/DisplayGuard.h"
+#include "app/MessageNotifier.h"
 #include "app/SingleInstance.h"
 #include "app/TellwickApp.h"
 #include "push/PushManager.h"
@@ -16,6 +18,7 @@ namespace {
 struct Client {
     std::optional<SingleInstance> instance;
     std::optional<TellwickApp> app;
+    std::optional<MessageNotifier> notifier;
 };
 
 // Runs in the event loop: asking the bus waits on other processes, which the main thread never
@@ -31,10 +34,13 @@ QCoro::Task<> launch(Client& client, QStringList links)
     client.instance.emplace();
     QCoro::Task<bool> claiming = client.instance->claim();
     co_await claiming;
-    PushManager::shared().setNotificationCenter(
-        std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus()));
+    const auto notifications = std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus());
+    PushManager::shared().setNotificationCenter(notifications);
 
     TellwickApp& app = client.app.emplace();
+    client.notifier.emplace(app.session(), notifications.get());
+    // The session opens a tapped notification's conversation; its window comes forward.
+    QObject::connect(notifications.get(), &DBusNotificationCenter::responded, &app, &TellwickApp::raiseWindow);
     QObject::connect(&*client.instance, &SingleInstance::linksReceived, &app,
                      [&app](const QStringList& received) {
                          app.openLinks(received);
@@ -48,7 +54,9 @@ QCoro::Task<> launch(Client& client, QStringList links)
 
 int main(int argc, char** argv)
 {
+    auto display = std::make_unique<DisplayGuard>();
     QApplication application(argc, argv);
+    display.reset();
     configureApplication();
     Client client;
     launch(client, QApplication::arguments().mid(1));

@@ -30,6 +30,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 class QSettings;
@@ -132,6 +133,8 @@ public:
     const QHash<QString, AgentDraft>& agentPreviews() const { return m_agentPreviews; }
     const QHash<QString, QList<ViewerAgent>>& viewers() const { return m_viewers; }
     bool isLoadingList() const { return m_isLoadingList; }
+    // The lists of this sign-in have been fetched at least once.
+    bool listsLoaded() const { return m_listsLoaded; }
 
     const SessionTimings& timings() const { return m_timings; }
     SocketClient& socket() const { return *m_socket; }
@@ -170,12 +173,13 @@ public:
     QCoro::Task<> refreshConversations();
     // The conversations the list shows, filtered and ordered; computed on every read.
     QList<Conversation> filteredConversations() const;
-    // The filter and order of filteredConversations, for list models that keep their own rows.
-    // `nowMsecs` is the system clock's time, against which snooze ends are held.
-    bool isListed(const Conversation& conversation, qint64 nowMsecs) const;
+    // The filter and order of filteredConversations over positions in conversations(), for list
+    // models that keep their own rows. `nowMsecs` is the system clock's time, against which snooze
+    // ends are held.
+    bool isListed(qsizetype index, qint64 nowMsecs) const;
     // Newest lastMessageAt first, an absent time last; equal times compare equal, so a stable
     // sort keeps store order.
-    static bool listedBefore(const Conversation& a, const Conversation& b);
+    bool listedBefore(qsizetype a, qsizetype b) const;
     // Replaces the conversation with the same id in place, or appends it.
     void upsert(const Conversation& conversation);
     bool matchesQueue(const Conversation& conversation) const;
@@ -207,7 +211,8 @@ public:
     QCoro::Task<bool> sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions);
     // Adds a message returned by the attachment upload to the conversation it was uploaded for.
     void addUploadedMessage(const Message& message, const QString& conversationId);
-    void append(const Message& message, const QString& to);
+    // Whether the message was added (none with its id was held for the conversation).
+    bool append(const Message& message, const QString& to);
 
     // --- realtime ---
     void handle(const SocketEvent& event);
@@ -261,6 +266,8 @@ signals:
     void messagesCleared();
     // The typing mark, typing preview, teammate draft or viewers of one conversation changed.
     void presenceChanged(const QString& conversationId);
+    // A realtime event brought a message not held before; emitted once the store has taken it in.
+    void messageArrived(const Message& message, const QString& conversationId);
 
 private:
     friend class SessionGuard;
@@ -296,6 +303,8 @@ private:
     QCoro::Task<> readStoredToken();
     void restoreIdentity();
     void replaceConversations(QList<Conversation> conversations);
+    // The position of the first conversation with this id in m_conversations, or -1.
+    qsizetype conversationIndex(const QString& id) const;
     void clearPresence();
     void selectionWritten(const std::optional<QString>& before);
     void applyFilters(const Conversation& conversation);
@@ -315,6 +324,15 @@ private:
     std::optional<Agent> m_agent;
     QList<Product> m_products;
     QList<Conversation> m_conversations;
+    // In step with m_conversations: what the list's filter and order read of each conversation, as
+    // milliseconds since 1970 (absent as the lowest value), and the first position of each id.
+    struct ListKey {
+        qint64 lastMessageAt;
+        qint64 snoozedUntil;
+    };
+    static ListKey listKey(const Conversation& conversation);
+    std::vector<ListKey> m_listKeys;
+    QHash<QString, qsizetype> m_conversationIndex;
     QHash<QString, QList<Message>> m_messages;
     std::optional<QString> m_selectedConversationId;
     bool m_showVisitorPanel = false;
@@ -351,6 +369,7 @@ private:
     std::optional<CancellationToken> m_searchTask;
     std::optional<CancellationToken> m_sessionRetryTask;
     bool m_didBootstrap = false;
+    bool m_listsLoaded = false;
     // The start-up read of the token; bootstrap awaits it.
     QCoro::Task<> m_tokenRead;
     // The socket has been up since the set-up connected it, so its next coming up is a return.
