@@ -1,5 +1,6 @@
 #include "workspace/ConversationDetailView.h"
 
+#include "app/ElidedLabel.h"
 #include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/ConversationHeader.h"
@@ -42,9 +43,8 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
 
-    m_presence = new QLabel(this);
+    m_presence = new ElidedLabel(this);
     m_presence->setObjectName(QStringLiteral("presenceLine"));
-    m_presence->setTextFormat(Qt::PlainText);
     m_presence->setContentsMargins(14, 5, 14, 5);
     stylePresence();
     m_presenceDivider = divider(this);
@@ -115,7 +115,7 @@ void ConversationDetailView::refreshTitle()
 void ConversationDetailView::refreshPresence()
 {
     const auto line = presenceLine(m_session->viewers().value(m_conversationId));
-    m_presence->setText(line.value_or(QString()));
+    m_presence->setFullText(line.value_or(QString()));
     m_presence->setVisible(line.has_value());
     m_presenceDivider->setVisible(line.has_value());
 }

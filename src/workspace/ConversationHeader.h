@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -60,9 +61,9 @@ private:
 
     QWidget* m_strip = nullptr;
     QLabel* m_assigneeSymbol = nullptr;
-    QLabel* m_assignment = nullptr;
+    ElidedLabel* m_assignment = nullptr;
     QList<QWidget*> m_snoozedPart;
-    QLabel* m_snoozed = nullptr;
+    ElidedLabel* m_snoozed = nullptr;
     QList<QWidget*> m_mutedPart;
     QToolButton* m_infoButton = nullptr;
     QToolButton* m_actionsButton = nullptr;

@@ -207,7 +207,7 @@ void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(m_fonts.caption2);
         painter->setPen(MessageStyle::secondary(palette));
         painter->drawText(g.divider.translated(option.rect.topLeft()), Qt::AlignCenter | Qt::TextSingleLine,
-                          QLocale().toString(message.createdAt->toLocalTime().time(), QLocale::ShortFormat));
+                          ConversationDetailView::dividerText(*message.createdAt));
         painter->restore();
     }
     std::unique_ptr<QTextLayout> text;
