@@ -140,9 +140,7 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     qCDebug(lcApi) << method << url->path() << "status" << status.toInt() << "error" << error;
-    // A redirect that is not followed (to another origin, or without a location) is an answer.
-    const bool unfollowed = status.isValid() && status.toInt() >= 300 && status.toInt() <= 399;
-    if (error != QNetworkReply::NoError && !unfollowed && !(status.isValid() && derivedFromStatus(error))) {
+    if (error != QNetworkReply::NoError && !(status.isValid() && derivedFromStatus(error))) {
         // Qt reports its own transfer timeout as a cancellation; only the token cancels on purpose.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancel.isCancelled();
         // A refused resend means the connection closed before any answer (see OneShotBody).

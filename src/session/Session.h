@@ -245,8 +245,10 @@ signals:
     void conversationUpdated(qsizetype index);
     // The whole list was written (a refresh or sign-out).
     void conversationsReplaced();
-    // Rows first..last (inclusive) appended to messages()[conversationId].
-    void messagesAppended(const QString& conversationId, qsizetype first, qsizetype last);
+    // Rows first..last (inclusive) of messages()[conversationId] are about to be inserted, and
+    // have been: an arrival at the end, or loaded messages among those held.
+    void messagesAboutToBeInserted(const QString& conversationId, qsizetype first, qsizetype last);
+    void messagesInserted(const QString& conversationId, qsizetype first, qsizetype last);
     // messages()[conversationId] was replaced whole.
     void messagesReplaced(const QString& conversationId);
     // Every conversation's messages were dropped (sign-out).
@@ -295,6 +297,8 @@ private:
     void scheduleSessionRetry();
     QCoro::Task<> registerDeviceIfPossible();
     void connectionChanged(bool connected);
+    // What happened while the socket was down: the lists and the open conversation again.
+    void catchUp();
 
     static QCoro::Task<> runSearch(QPointer<Session> self, QString query, CancellationToken task);
 
@@ -339,8 +343,34 @@ private:
     std::optional<CancellationToken> m_searchTask;
     std::optional<CancellationToken> m_sessionRetryTask;
     bool m_didBootstrap = false;
+    // The socket has been up since the set-up connected it, so its next coming up is a return.
+    bool m_socketWasUp = false;
     const QUrl m_baseURL;
     quint64 m_epoch = 0;
+
+    // Which parts of a conversation realtime events changed, as change stamps, so that a snapshot
+    // requested before a change does not undo it.
+    struct RealtimeMarks {
+        quint64 record = 0;      // replaced whole
+        quint64 lastMessage = 0; // preview and time
+        quint64 unread = 0;
+        quint64 visitorRead = 0;
+        quint64 agentRead = 0;
+    };
+    QHash<QString, RealtimeMarks> m_realtimeMarks;
+    quint64 m_changeStamp = 0;
+
+    void markRealtime(const QString& conversationId, quint64 RealtimeMarks::*part);
+    // The stamp a request takes before it goes out: changes after it are newer than its reply.
+    quint64 changeStamp() const { return m_changeStamp; }
+    Conversation withRealtimeChanges(Conversation snapshot, quint64 since) const;
+    QList<Conversation> mergedWithRealtime(QList<Conversation> snapshot, quint64 since) const;
+    // Stores a loaded message list, keeping what arrived after the request went out (ids not in
+    // heldBefore); held messages that keep their order are kept and the loaded ones inserted.
+    void mergeLoadedMessages(const QString& conversationId, QList<Message> loaded,
+                             const QSet<QString>& heldBefore);
+    // Inserts messages at `row` of the conversation's list, with the insertion signals.
+    void insertMessages(const QString& conversationId, qsizetype row, const QList<Message>& messages);
 
     // Helpers of start-up, actions and realtime handling (kept together at the end).
     void applyConversationReply(const APIResult<Conversation>& reply);

@@ -54,8 +54,11 @@ void Session::handleMessageEvent(const SocketEvent& event)
         Conversation changed = *listed;
         changed.lastMessagePreview = previewOf(message);
         changed.lastMessageAt = message.createdAt.value_or(QDateTime::currentDateTimeUtc());
-        if (visitor && !selected)
+        markRealtime(id, &RealtimeMarks::lastMessage);
+        if (visitor && !selected) {
             changed.agentUnread = oneMore(changed.agentUnread);
+            markRealtime(id, &RealtimeMarks::unread);
+        }
         upsert(changed);
     }
     if (visitor && selected)
@@ -69,6 +72,7 @@ void Session::handleConversationEvent(const SocketEvent& event)
     Conversation conversation = *event.conversation;
     if (m_selectedConversationId == conversation.id)
         conversation.agentUnread = 0;
+    markRealtime(conversation.id, &RealtimeMarks::record);
     upsert(conversation);
 }
 
@@ -107,10 +111,12 @@ void Session::handleReadEvent(const SocketEvent& event)
         return;
     Conversation changed = *listed;
     const QDateTime at = event.at.value_or(QDateTime::currentDateTimeUtc());
-    if (*event.by == u"visitor")
+    const bool visitor = *event.by == u"visitor";
+    if (visitor)
         changed.visitorLastReadAt = at;
     else
         changed.agentLastReadAt = at;
+    markRealtime(changed.id, visitor ? &RealtimeMarks::visitorRead : &RealtimeMarks::agentRead);
     upsert(changed);
 }
 

@@ -38,6 +38,7 @@ QCoro::Task<> Session::refreshConversations()
         co_return;
     const QPointer<Session> self(this);
     const SessionGuard guard(this);
+    const quint64 since = changeStamp();
     write(m_isLoadingList, true, &Session::isLoadingListChanged);
 
     const std::optional<QString> assignee = assigneeFor(m_queue);
@@ -58,7 +59,7 @@ QCoro::Task<> Session::refreshConversations()
             showBanner(closed.error().message);
         } else {
             open->append(std::move(*closed));
-            replaceConversations(std::move(*open));
+            replaceConversations(mergedWithRealtime(std::move(*open), since));
         }
     }
     if (self)

@@ -34,9 +34,7 @@ void Session::append(const Message& message, const QString& to)
         if (std::ranges::any_of(*list, [&](const Message& held) { return held.id == message.id; }))
             return;
     }
-    const qsizetype row = m_messages.value(to).size();
-    m_messages[to].append(message);
-    emit messagesAppended(to, row, row);
+    insertMessages(to, m_messages.value(to).size(), {message});
     emit messagesChanged();
 
     switch (message.sender) {

@@ -58,8 +58,19 @@ void Session::connectionChanged(bool connected)
 {
     const bool cameUp = connected && !m_socketConnected;
     write(m_socketConnected, connected, &Session::socketConnectedChanged);
-    if (cameUp)
-        m_socket->sendViewing(m_selectedConversationId);
+    if (!cameUp)
+        return;
+    m_socket->sendViewing(m_selectedConversationId);
+    if (std::exchange(m_socketWasUp, true))
+        catchUp();
+}
+
+void Session::catchUp()
+{
+    // Both merge with what the socket delivers meanwhile, so nothing shown is lost or doubled.
+    refreshConversations();
+    if (m_selectedConversationId)
+        loadConversation(*m_selectedConversationId);
 }
 
 QCoro::Task<> Session::establishSession()
@@ -75,8 +86,13 @@ QCoro::Task<> Session::establishSession()
     co_await loadAssignableAgents();
     if (!guard)
         co_return;
-    if (m_token)
+    if (m_token) {
+        // The set-up has just loaded the lists: only a later return of the socket catches up. A
+        // connection already up stays the one that counts.
+        if (!m_socketConnected)
+            m_socketWasUp = false;
         m_socket->connect(m_baseURL, *m_token);
+    }
     PushManager::shared().start();
     co_await registerDeviceIfPossible();
 }

@@ -59,6 +59,8 @@ private slots:
     void unsendableToken();
     void redirects_data();
     void redirects();
+    void redirectedPost_data();
+    void redirectedPost();
     void baseURL_data();
     void baseURL();
     void unusableBaseURL_data();
@@ -318,6 +320,40 @@ void TestApiCore::redirects()
     QCOMPARE(QCoro::waitFor(failureOf(f.agentClient().me())), expected);
     QCOMPARE(f.server.requests().size(), location == QLatin1String("same") ? 2 : 1);
     QVERIFY(other.server.requests().isEmpty());
+}
+
+void TestApiCore::redirectedPost_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method"); // of the hop that follows
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("303 continues with a GET") << 303 << QByteArray("GET") << QByteArray();
+    QTest::newRow("307 repeats the POST") << 307 << QByteArray("POST") << QByteArray(R"({"muted":true})");
+    QTest::newRow("308 repeats the POST") << 308 << QByteArray("POST") << QByteArray(R"({"muted":true})");
+}
+
+void TestApiCore::redirectedPost()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+
+    ApiFixture f;
+    const QString from = QStringLiteral("/v1/agent/conversations/conv-open/mute");
+    const QString to = QStringLiteral("/v1/agent/moved/mute");
+    ScriptedReply moved = reply(status, QByteArray());
+    moved.headers = {{"Location", f.server.baseUrl().resolved(QUrl(to)).toEncoded()}};
+    f.server.script("POST", from, moved);
+    f.server.script(method, to, reply(200, "{}"));
+
+    QCOMPARE(QCoro::waitFor(failureOf(f.agentClient().setMuted(QStringLiteral("conv-open"), true))), Failure());
+    const QList<RecordedRequest> requests = f.server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].method, QByteArray("POST"));
+    QCOMPARE(requests[1].method, method);
+    QCOMPARE(requests[1].path, to);
+    QCOMPARE(requests[1].body, body);
+    QCOMPARE(requests[1].hasHeader("Content-Type"), !body.isEmpty());
 }
 
 void TestApiCore::baseURL_data()
