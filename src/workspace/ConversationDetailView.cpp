@@ -1,6 +1,5 @@
 #include "workspace/ConversationDetailView.h"
 
-#include "app/ElidedLabel.h"
 #include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/ConversationHeader.h"
@@ -8,6 +7,7 @@
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageListView.h"
 #include "workspace/MessageStyle.h"
+#include "workspace/VisitorPanelWidgets.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -43,7 +43,8 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
 
-    m_presence = new ElidedLabel(this);
+    // One elided line: the names never widen the column.
+    m_presence = new BoundedLabel(1, this);
     m_presence->setObjectName(QStringLiteral("presenceLine"));
     m_presence->setContentsMargins(14, 5, 14, 5);
     stylePresence();

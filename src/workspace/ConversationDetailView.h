@@ -15,7 +15,7 @@
 
 #include <optional>
 
-class ElidedLabel;
+class BoundedLabel;
 class QFrame;
 class Session;
 class MessageListModel;
@@ -71,7 +71,7 @@ private:
     QList<CannedResponse> m_canned;
     MessageListModel* m_model = nullptr;
     MessageListView* m_list = nullptr;
-    ElidedLabel* m_presence = nullptr;
+    BoundedLabel* m_presence = nullptr;
     QFrame* m_presenceDivider = nullptr;
     QString m_title;
     QString m_subtitle;

@@ -1,12 +1,12 @@
 #include "workspace/ConversationHeader.h"
 
-#include "app/ElidedLabel.h"
 #include "app/Theme.h"
 #include "session/Session.h"
 #include "workspace/ComposerStyle.h"
 #include "workspace/ConversationHeaderPresets.h"
 #include "workspace/MessageStyle.h"
 #include "workspace/RelativeTime.h"
+#include "workspace/VisitorPanelWidgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,11 +17,12 @@
 
 namespace {
 
-template<typename Label = QLabel>
-Label* textLabel(QWidget* parent, const QFont& font, const QColor& colour)
+QLabel* textLabel(QWidget* parent, const QFont& font, const QColor& colour, QLabel* label = nullptr)
 {
-    auto* label = new Label(parent);
+    if (!label)
+        label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -72,12 +73,14 @@ ConversationHeader::ConversationHeader(Session* session, QString conversationId,
     strip->setSpacing(6);
     m_assigneeSymbol = new QLabel(m_strip);
     // The texts elide: the header never widens the column, whatever the names and times.
-    m_assignment = textLabel<ElidedLabel>(m_strip, font11, secondary);
+    m_assignment = new BoundedLabel(1, m_strip);
+    textLabel(m_strip, font11, secondary, m_assignment);
     m_assignment->setObjectName(QStringLiteral("assignmentLine"));
     strip->addWidget(m_assigneeSymbol);
     strip->addWidget(m_assignment);
 
-    m_snoozed = textLabel<ElidedLabel>(m_strip, font11, tertiary);
+    m_snoozed = new BoundedLabel(1, m_strip);
+    textLabel(m_strip, font11, tertiary, m_snoozed);
     m_snoozed->setObjectName(QStringLiteral("snoozedLine"));
     m_snoozedPart = {textLabel(m_strip, font11, tertiary),
                      symbolLabel(m_strip, u"moon.zzz", font10, tertiary), m_snoozed};

@@ -88,6 +88,19 @@ void settleLayouts()
     QCoreApplication::processEvents();
 }
 
+// Shows the signed-in window with the open conversation loaded and the visitor panel beside it.
+void showConversationWithPanel(MainWindow& window, Session* session)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!session->conversations().isEmpty());
+    const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
+    session->setShowVisitorPanel(true);
+    session->setSelectedConversationId(open);
+    QTRY_VERIFY(session->messages().contains(open));
+    settleLayouts();
+}
+
 void choose(QListWidget* list, int row)
 {
     const QRect rect = list->visualItemRect(list->item(row));
@@ -191,15 +204,11 @@ void TestMainWindow::columnsHoldAcrossTextChanges()
     f.server.addAgent(teammate);
     auto session = f.signedIn();
     MainWindow window(session.get());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(!session->conversations().isEmpty());
+    showConversationWithPanel(window, session.get());
+    if (QTest::currentTestFailed())
+        return;
     const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
-    session->setShowVisitorPanel(true);
-    session->setSelectedConversationId(open);
     MainSplitView* main = window.rootView()->mainView();
-    QTRY_VERIFY(session->messages().contains(open));
-    settleLayouts();
     const QList<int> sizes = main->splitter()->sizes();
     QWidget* conversation = main->detail()->conversationView();
     const int conversationWidth = conversation->width();
@@ -211,6 +220,7 @@ void TestMainWindow::columnsHoldAcrossTextChanges()
     settleLayouts();
     QCOMPARE(main->splitter()->sizes(), sizes);
     QCOMPARE(conversation->width(), conversationWidth);
+    saveScreenshots(&window, QStringLiteral("main-window-snoozed"));
     QCoro::waitFor(session->snooze(open, std::nullopt));
     QTRY_VERIFY(!header()->stateLine().contains(QStringLiteral("Snoozed")));
     settleLayouts();
@@ -238,13 +248,9 @@ void TestMainWindow::defaultAndMinimumWithVisitorPanel()
     AppFixture f;
     auto session = f.signedIn();
     MainWindow window(session.get());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(!session->conversations().isEmpty());
-    const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
-    session->setSelectedConversationId(open);
-    session->setShowVisitorPanel(true);
-    QTRY_VERIFY(session->messages().contains(open));
+    showConversationWithPanel(window, session.get());
+    if (QTest::currentTestFailed())
+        return;
     MainSplitView* main = window.rootView()->mainView();
 
     const auto check = [&](int windowWidth, int conversationWidth, const QString& name) {
