@@ -43,12 +43,6 @@ QCoro::Task<> Session::bootstrap()
         if (self)
             self->connectionChanged(connected);
     };
-    // A connection opened anew while the old one still looked alive (a set-up run again) is told
-    // what the agent views as well.
-    m_socket->onConnectionReplaced = [self] {
-        if (self)
-            self->m_socket->sendViewing(self->m_selectedConversationId);
-    };
 
     if (m_token)
         co_await establishSession();
@@ -88,9 +82,8 @@ QCoro::Task<> Session::establishSession()
         co_return;
     if (m_token) {
         // The set-up has just loaded the lists: only a later return of the socket catches up. A
-        // connection already up stays the one that counts.
-        if (!m_socketConnected)
-            m_socketWasUp = false;
+        // connection already up is replaced, and reported down until the new one answers.
+        m_socketWasUp = false;
         m_socket->connect(m_baseURL, *m_token);
     }
     PushManager::shared().start();

@@ -51,6 +51,8 @@ private slots:
     void hangUpOnceIsOneTransfer_data();
     void hangUpOnceIsOneTransfer();
     void transferTimeout();
+    void replySizeLimit_data();
+    void replySizeLimit();
     void cancelDuringTransfer();
     void cancelBeforeStart();
     void authorization_data();
@@ -221,6 +223,41 @@ void TestApiCore::transferTimeout()
     client.transferTimeout = 100ms;
     QCOMPARE(QCoro::waitFor(failureOf(client.me())),
              failed("Network error: The request timed out", std::nullopt));
+}
+
+void TestApiCore::replySizeLimit_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<Failure>("expected");
+
+    constexpr qint64 limit = 256 * 1024;
+    const Failure tooLarge = failed("Network error: The reply is too large", std::nullopt);
+    QTest::newRow("at the limit") << 200 << limit << false << Failure();
+    QTest::newRow("at the limit, chunked") << 200 << limit << true << Failure();
+    QTest::newRow("declared past the limit") << 200 << limit + 1 << false << tooLarge;
+    QTest::newRow("past the limit as it arrives") << 200 << limit + 1 << true << tooLarge;
+    QTest::newRow("error reply past the limit") << 500 << 4 * limit << true << tooLarge;
+}
+
+// A body past the limit is aborted rather than buffered whole; the real limit is the same code
+// with a size no test should send.
+void TestApiCore::replySizeLimit()
+{
+    QFETCH(int, status);
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(Failure, expected);
+
+    ApiFixture f;
+    // One JSON text of exactly `size` bytes.
+    ScriptedReply big = reply(status, '"' + QByteArray(size - 2, 'a') + '"');
+    big.chunked = chunked;
+    f.server.script("POST", QStringLiteral("/v1/agent/conversations/*/mute"), big);
+    APIClient client = f.agentClient();
+    client.replySizeLimit = 256 * 1024;
+    QCOMPARE(QCoro::waitFor(failureOf(client.setMuted(DevServer::fixtureConvOpen, true))), expected);
 }
 
 void TestApiCore::cancelDuringTransfer()
