@@ -30,6 +30,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 class QSettings;
@@ -165,12 +166,13 @@ public:
     QCoro::Task<> refreshConversations();
     // The conversations the list shows, filtered and ordered; computed on every read.
     QList<Conversation> filteredConversations() const;
-    // The filter and order of filteredConversations, for list models that keep their own rows.
-    // `nowMsecs` is the system clock's time, against which snooze ends are held.
-    bool isListed(const Conversation& conversation, qint64 nowMsecs) const;
+    // The filter and order of filteredConversations over positions in conversations(), for list
+    // models that keep their own rows. `nowMsecs` is the system clock's time, against which snooze
+    // ends are held.
+    bool isListed(qsizetype index, qint64 nowMsecs) const;
     // Newest lastMessageAt first, an absent time last; equal times compare equal, so a stable
     // sort keeps store order.
-    static bool listedBefore(const Conversation& a, const Conversation& b);
+    bool listedBefore(qsizetype a, qsizetype b) const;
     // Replaces the conversation with the same id in place, or appends it.
     void upsert(const Conversation& conversation);
     bool matchesQueue(const Conversation& conversation) const;
@@ -289,6 +291,8 @@ private:
 
     void restoreIdentity();
     void replaceConversations(QList<Conversation> conversations);
+    // The position of the first conversation with this id in m_conversations, or -1.
+    qsizetype conversationIndex(const QString& id) const;
     void clearPresence();
     void selectionWritten(const std::optional<QString>& before);
     void applyFilters(const Conversation& conversation);
@@ -307,6 +311,15 @@ private:
     std::optional<Agent> m_agent;
     QList<Product> m_products;
     QList<Conversation> m_conversations;
+    // In step with m_conversations: what the list's filter and order read of each conversation, as
+    // milliseconds since 1970 (absent as the lowest value), and the first position of each id.
+    struct ListKey {
+        qint64 lastMessageAt;
+        qint64 snoozedUntil;
+    };
+    static ListKey listKey(const Conversation& conversation);
+    std::vector<ListKey> m_listKeys;
+    QHash<QString, qsizetype> m_conversationIndex;
     QHash<QString, QList<Message>> m_messages;
     std::optional<QString> m_selectedConversationId;
     bool m_showVisitorPanel = false;

@@ -2,7 +2,6 @@
 
 #include "server/SocketClient.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -49,9 +48,8 @@ void Session::handleMessageEvent(const SocketEvent& event)
 
     const bool visitor = message.sender == MessageSender::Visitor;
     const bool selected = m_selectedConversationId == id;
-    const auto listed = std::ranges::find(m_conversations, id, &Conversation::id);
-    if (listed != m_conversations.cend()) {
-        Conversation changed = *listed;
+    if (const qsizetype listed = conversationIndex(id); listed >= 0) {
+        Conversation changed = m_conversations[listed];
         changed.lastMessagePreview = previewOf(message);
         changed.lastMessageAt = message.createdAt.value_or(QDateTime::currentDateTimeUtc());
         markRealtime(id, &RealtimeMarks::lastMessage);
@@ -106,10 +104,10 @@ void Session::handleReadEvent(const SocketEvent& event)
 {
     if (!event.conversationId || !event.by)
         return;
-    const auto listed = std::ranges::find(m_conversations, *event.conversationId, &Conversation::id);
-    if (listed == m_conversations.cend())
+    const qsizetype listed = conversationIndex(*event.conversationId);
+    if (listed < 0)
         return;
-    Conversation changed = *listed;
+    Conversation changed = m_conversations[listed];
     const QDateTime at = event.at.value_or(QDateTime::currentDateTimeUtc());
     const bool visitor = *event.by == u"visitor";
     if (visitor)

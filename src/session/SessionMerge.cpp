@@ -19,9 +19,10 @@ Conversation Session::withRealtimeChanges(Conversation snapshot, quint64 since) 
     const RealtimeMarks& m = *marks;
     if (std::max({m.record, m.lastMessage, m.unread, m.visitorRead, m.agentRead}) <= since)
         return snapshot;
-    const auto held = std::ranges::find(m_conversations, snapshot.id, &Conversation::id);
-    if (held == m_conversations.cend())
+    const qsizetype index = conversationIndex(snapshot.id);
+    if (index < 0)
         return snapshot;
+    const Conversation* const held = &m_conversations[index];
     if (m.record > since)
         return *held;
     if (m.lastMessage > since) {
