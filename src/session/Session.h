@@ -128,6 +128,8 @@ public:
     const QHash<QString, AgentDraft>& agentPreviews() const { return m_agentPreviews; }
     const QHash<QString, QList<ViewerAgent>>& viewers() const { return m_viewers; }
     bool isLoadingList() const { return m_isLoadingList; }
+    // The lists of this sign-in have been fetched at least once.
+    bool listsLoaded() const { return m_listsLoaded; }
 
     const SessionTimings& timings() const { return m_timings; }
     SocketClient& socket() const { return *m_socket; }
@@ -204,7 +206,8 @@ public:
     QCoro::Task<bool> sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions);
     // Adds a message returned by the attachment upload to the conversation it was uploaded for.
     void addUploadedMessage(const Message& message, const QString& conversationId);
-    void append(const Message& message, const QString& to);
+    // Whether the message was added (none with its id was held for the conversation).
+    bool append(const Message& message, const QString& to);
 
     // --- realtime ---
     void handle(const SocketEvent& event);
@@ -257,6 +260,8 @@ signals:
     void messagesCleared();
     // The typing mark, typing preview, teammate draft or viewers of one conversation changed.
     void presenceChanged(const QString& conversationId);
+    // A realtime event brought a message not held before; emitted once the store has taken it in.
+    void messageArrived(const Message& message, const QString& conversationId);
 
 private:
     friend class SessionGuard;
@@ -356,6 +361,7 @@ private:
     std::optional<CancellationToken> m_searchTask;
     std::optional<CancellationToken> m_sessionRetryTask;
     bool m_didBootstrap = false;
+    bool m_listsLoaded = false;
     // The socket has been up since the set-up connected it, so its next coming up is a return.
     bool m_socketWasUp = false;
     const QUrl m_baseURL;

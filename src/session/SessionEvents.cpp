@@ -44,7 +44,7 @@ void Session::handleMessageEvent(const SocketEvent& event)
         return;
     const Message& message = *event.message;
     const QString id = event.conversationId.value_or(message.conversationId);
-    append(message, id);
+    const bool added = append(message, id);
 
     const bool visitor = message.sender == MessageSender::Visitor;
     const bool selected = m_selectedConversationId == id;
@@ -61,6 +61,8 @@ void Session::handleMessageEvent(const SocketEvent& event)
     }
     if (visitor && selected)
         m_socket->sendRead(id);
+    if (added)
+        emit messageArrived(message, id);
 }
 
 void Session::handleConversationEvent(const SocketEvent& event)

@@ -59,6 +59,7 @@ QCoro::Task<> Session::refreshConversations()
         } else {
             open->append(std::move(*closed));
             replaceConversations(mergedWithRealtime(std::move(*open), since));
+            m_listsLoaded = true;
         }
     }
     if (self)

@@ -161,6 +161,7 @@ void Session::logout()
     write(m_agent, std::nullopt, &Session::agentChanged);
     write(m_products, {}, &Session::productsChanged);
     replaceConversations({});
+    m_listsLoaded = false;
     if (!m_messages.isEmpty()) {
         m_messages.clear();
         emit messagesCleared();
