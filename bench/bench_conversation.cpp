@@ -2,12 +2,12 @@
 // height known, the first screen measured exactly, laid out and painted), one arriving message,
 // and laying all rows out again at a new width. All on the main thread, offscreen.
 
+#include "WidgetBenchMain.h"
 #include "server/InMemoryTokenStore.h"
 #include "session/Session.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageListView.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
@@ -177,10 +177,5 @@ BENCHMARK(openAndMeasureAll)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

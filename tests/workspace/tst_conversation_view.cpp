@@ -28,7 +28,7 @@ QString iso(const QDateTime& t)
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QByteArray png(QSize size)
+QImage gradient(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
@@ -37,11 +37,45 @@ QByteArray png(QSize size)
     g.setColorAt(1, QColor(250, 190, 60));
     p.fillRect(image.rect(), g);
     p.end();
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray png(QSize size)
+{
+    return encoded(gradient(size), "PNG");
+}
+
+// A recent phone's default photo: 5712 by 4284, a few hundred KB as JPEG.
+QByteArray phonePhoto()
+{
+    return encoded(gradient({5712, 4284}), "JPEG");
+}
+
+// A few KB that decode to a 144 MB image: one bit per pixel, all zero.
+QByteArray pngBomb()
+{
+    QImage image(6000, 6000, QImage::Format_Mono);
+    image.fill(0);
+    return encoded(image, "PNG");
+}
+
+// The size an image attachment at `url` takes in a wide bubble, with what the cache holds for it.
+QSize thumbnailSize(const QUrl& url)
+{
+    Attachment a;
+    a.kind = AttachmentKind::Image;
+    a.url = url.toString();
+    return AttachmentView::size(a, AttachmentView::Form::Thumbnail, AttachmentImageCache::shared().image(url),
+                                600, MessageStyle::Fonts::from(QFont()));
 }
 
 ScriptedReply imageReply(const QByteArray& body)
@@ -97,6 +131,8 @@ private slots:
     void thumbnailLoadsWithoutToken();
     void hostileImagesStayInProgress_data();
     void hostileImagesStayInProgress();
+    void phonePhotoShows();
+    void cacheEvictsLeastRecentlyUsed();
     void attachmentClicks();
     void textSelectsAndCopies();
     void replacedViewWritesNothing();
@@ -113,6 +149,7 @@ void TestConversationView::init()
 {
     AttachmentImageCache::shared().clear();
     AttachmentImageCache::shared().setLimits(20 * 1024 * 1024, 64 * 1024 * 1024);
+    AttachmentImageCache::shared().setCapacity(32 * 1024 * 1024);
 }
 
 void TestConversationView::openingLoadsAndClearsUnread()
@@ -501,6 +538,9 @@ void TestConversationView::hostileImagesStayInProgress_data()
     QTest::newRow("body past the download limit") << png({64, 64}) << qint64(200) << qint64(64 << 20);
     QTest::newRow("pixels past the decode limit") << png({64, 64}) << qint64(20 << 20) << qint64(64 * 64);
     QTest::newRow("not an image") << QByteArray("<html>nope</html>") << qint64(20 << 20) << qint64(64 << 20);
+    QTest::newRow("decompression bomb") << pngBomb() << qint64(20 << 20) << qint64(64 << 20);
+    // Decoded at an eighth of each side, a phone photo still takes 1.5 MB.
+    QTest::newRow("phone photo past a small decode limit") << phonePhoto() << qint64(20 << 20) << qint64(1 << 20);
 }
 
 void TestConversationView::hostileImagesStayInProgress()
@@ -519,12 +559,74 @@ void TestConversationView::hostileImagesStayInProgress()
     QTRY_COMPARE(cache.state(url), AttachmentImageCache::State::Failed);
     QVERIFY(cache.image(url).isNull());
     // The failed thumbnail keeps its progress frame.
-    Attachment a;
-    a.kind = AttachmentKind::Image;
-    a.url = url.toString();
-    QCOMPARE(AttachmentView::size(a, AttachmentView::Form::Thumbnail, cache.image(url), 600,
-                                  MessageStyle::Fonts::from(QFont())),
-             QSize(120, 90));
+    QCOMPARE(thumbnailSize(url), QSize(120, 90));
+}
+
+void TestConversationView::phonePhotoShows()
+{
+    ConversationFixture f;
+    const QByteArray photo = phonePhoto();
+    QVERIFY(photo.size() < 1024 * 1024);
+    f.server.script("GET", "/files/phone/*", imageReply(photo));
+    f.server.addConversation({{"_id", "conv-photo"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Pia"}, {"email", "pia@example.com"}}},
+                              {"status", "open"}});
+    f.server.addMessage({{"conversationId", "conv-photo"},
+                         {"sender", "visitor"},
+                         {"body", ""},
+                         {"attachment", QJsonObject{{"name", "IMG_0001.JPG"},
+                                                    {"kind", "image"},
+                                                    {"url", "/files/phone/IMG_0001.JPG"}}}});
+    QVERIFY(f.signIn());
+    ConversationDetailView* view = f.open("conv-photo");
+    QSignalSpy loaded(view, &ConversationDetailView::loaded);
+    QVERIFY(loaded.wait(10000));
+    const QUrl url = f.server.baseUrl().resolved(QUrl("/files/phone/IMG_0001.JPG"));
+    AttachmentImageCache& cache = AttachmentImageCache::shared();
+    QTRY_COMPARE_WITH_TIMEOUT(cache.state(url), AttachmentImageCache::State::Loaded, 20000);
+    // Decoded at the size kept, not at 5712 by 4284.
+    QCOMPARE(cache.image(url).size(), QSize(440, 330));
+    QCOMPARE(thumbnailSize(url), QSize(220, 165));
+    view->window()->grab().save(screenshotPath("phone-photo.png"));
+}
+
+void TestConversationView::cacheEvictsLeastRecentlyUsed()
+{
+    ConversationFixture f;
+    QVERIFY(f.server.listen());
+    f.server.script("GET", "/files/lru/*", imageReply(png({100, 100})));
+    AttachmentImageCache& cache = AttachmentImageCache::shared();
+    cache.setNetwork(&f.network);
+    cache.setCapacity(100 * 100 * 4 * 2 + 1000); // two thumbnails
+    const auto url = [&](const char* name) {
+        return f.server.baseUrl().resolved(QUrl(QStringLiteral("/files/lru/%1.png").arg(QLatin1String(name))));
+    };
+    const auto load = [&](const char* name) {
+        QSignalSpy done(&cache, &AttachmentImageCache::finished);
+        cache.request(url(name));
+        QVERIFY(done.wait(10000));
+        QCOMPARE(cache.state(url(name)), AttachmentImageCache::State::Loaded);
+    };
+    const auto fetches = [&](const char* name) {
+        qsizetype n = 0;
+        for (const RecordedRequest& r : f.server.requests())
+            n += r.path == url(name).path() ? 1 : 0;
+        return n;
+    };
+    load("a");
+    load("b");
+    QVERIFY(!cache.image(url("a")).isNull()); // shown again: "b" is now the least recently used
+    load("c");
+    QCOMPARE(cache.state(url("b")), AttachmentImageCache::State::Absent);
+    QCOMPARE(cache.state(url("a")), AttachmentImageCache::State::Loaded);
+    QCOMPARE(cache.state(url("c")), AttachmentImageCache::State::Loaded);
+    // An evicted thumbnail loads again when it is shown again, and "a" makes room for it.
+    load("b");
+    QCOMPARE(fetches("b"), 2);
+    QCOMPARE(cache.state(url("a")), AttachmentImageCache::State::Absent);
+    QCOMPARE(cache.state(url("c")), AttachmentImageCache::State::Loaded);
+    cache.setCapacity(32 * 1024 * 1024);
 }
 
 void TestConversationView::attachmentClicks()
