@@ -224,6 +224,17 @@ void TestMainWindow::bannerShowsTwoLinesAtMost()
     QCOMPARE(banner->width(), 500 - 2 * 16);
     banner->setText(QStringLiteral("Short"));
     QVERIFY(banner->width() < 200);
+
+    // A server text of a million characters shows the same two lines as its beginning would,
+    // laid out from what two lines can show.
+    for (const QString& huge : {QStringLiteral("Service unavailable, try again later. ").repeated(27'000),
+                                QString(1'000'000, u'w')}) {
+        banner->setText(huge);
+        const QStringList shown = banner->visibleLines(400);
+        banner->setText(huge.left(4000));
+        QCOMPARE(shown, banner->visibleLines(400));
+        QVERIFY(shown.at(1).endsWith(QChar(0x2026)));
+    }
 }
 
 void TestMainWindow::detailColumnFollowsSelection()
