@@ -140,6 +140,8 @@ SidebarView::SidebarView(Session* session, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
+    // Only a holder of the lists: Tab goes to the lists themselves.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     // Footer: the connection state, on a bar background.
     auto* footer = new QWidget;

@@ -36,6 +36,7 @@ const QHash<QString, QStringList>& symbolMap()
         {QStringLiteral("plus"), {QStringLiteral("list-add")}},
         {QStringLiteral("shippingbox"), {QStringLiteral("package-x-generic"), QStringLiteral("package")}},
         {QStringLiteral("text.badge.plus"), {QStringLiteral("document-new"), QStringLiteral("list-add")}},
+        {QStringLiteral("trash"), {QStringLiteral("edit-delete"), QStringLiteral("user-trash")}},
         {QStringLiteral("tray"), {QStringLiteral("mail-folder-inbox")}},
         {QStringLiteral("tray.2"), {QStringLiteral("folder-mail"), QStringLiteral("mail-folder-inbox")}},
         {QStringLiteral("xmark.circle.fill"), {QStringLiteral("edit-clear"), QStringLiteral("window-close")}},

@@ -46,6 +46,8 @@ public:
         layout->addWidget(header);
         layout->addWidget(stack, 1);
         stack->addWidget(form);
+        // No smaller than the settings sheet it stands for.
+        setMinimumSize(460, 420);
         resize(480, 440);
     }
 

@@ -1,4 +1,5 @@
 #include "AdminFixture.h"
+#include "support/ScreenChecks.h"
 
 #include "admin/CannedAdminView.h"
 #include "admin/CannedRowText.h"
@@ -60,6 +61,7 @@ void TestAdminCanned::emptyListShowsPlaceholder()
     QVERIFY(placeholder && placeholder->isVisible());
     QCOMPARE(placeholder->title(), QStringLiteral("No Canned Responses"));
     QCOMPARE(placeholder->description(), QString());
+    VERIFY_SCREEN(f->host.get(), f->host->size());
     saveScreenshots(f->host.get(), QStringLiteral("canned-empty"));
 
     f->server.clearScripts();
@@ -83,6 +85,7 @@ void TestAdminCanned::listRows()
     QVERIFY(longRow >= 0);
     const int twoLineHeight = list->visualRect(list->model()->index(longRow, 0)).height();
     QVERIFY(twoLineHeight < 5 * list->fontMetrics().lineSpacing());
+    VERIFY_SCREEN(f->host.get(), f->host->size());
     saveScreenshots(f->host.get(), QStringLiteral("canned-list"));
 }
 
@@ -213,8 +216,10 @@ void TestAdminCanned::createConfirmEnabled()
     QTest::keyClicks(control<QLineEdit>(sheet, "Shortcut"), shortcut);
     control<QPlainTextEdit>(sheet, "Body")->setPlainText(body);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
-    if (QTest::currentDataTag() == QByteArray("filled"))
+    if (QTest::currentDataTag() == QByteArray("filled")) {
+        VERIFY_SCREEN(sheet, sheet->size());
         saveScreenshots(sheet, QStringLiteral("canned-create-sheet"));
+    }
 }
 
 void TestAdminCanned::createSends_data()

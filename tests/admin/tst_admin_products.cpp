@@ -1,4 +1,5 @@
 #include "AdminFixture.h"
+#include "support/ScreenChecks.h"
 
 #include "admin/CreateProductSheet.h"
 #include "admin/EditProductSheet.h"
@@ -57,6 +58,7 @@ void TestAdminProducts::listLoadsOnEveryShow()
     for (const Product& p : screen->model().records())
         names << p.name;
     QVERIFY(names.contains(QStringLiteral("<b>Bold</b> & Co\nline two")));
+    VERIFY_SCREEN(f->host.get(), f->host->size());
     saveScreenshots(f->host.get(), QStringLiteral("products-list"));
 
     f->host->back();
@@ -136,8 +138,10 @@ void TestAdminProducts::createConfirmEnabled()
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), name);
     QTest::keyClicks(control<QLineEdit>(sheet, "Slug"), slug);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
-    if (QTest::currentDataTag() == QByteArray("both filled"))
+    if (QTest::currentDataTag() == QByteArray("both filled")) {
+        VERIFY_SCREEN(sheet, sheet->size());
         saveScreenshots(sheet, QStringLiteral("products-create-sheet"));
+    }
 }
 
 void TestAdminProducts::createSendsAndReloads()
@@ -281,8 +285,10 @@ void TestAdminProducts::editSends()
         QVERIFY(!control<QLineEdit>(sheet, "Delay (seconds)")->isEnabled());
         QVERIFY(!control<QPlainTextEdit>(sheet, "Text")->isEnabled());
     }
-    if (QTest::currentDataTag() == QByteArray("full widget, saved unchanged"))
+    if (QTest::currentDataTag() == QByteArray("full widget, saved unchanged")) {
+        VERIFY_SCREEN(sheet, sheet->size());
         saveScreenshots(sheet, QStringLiteral("products-edit-sheet"));
+    }
     sheet->confirmButton()->click();
     QTRY_VERIFY(!sheet || !sheet->isVisible());
     const QList<RecordedRequest> patches =
