@@ -108,6 +108,9 @@ void TestAdminAgents::createConfirmEnabled()
     QCOMPARE(sheet->windowTitle(), QStringLiteral("New Agent"));
     QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Create"));
     QVERIFY(!sheet->confirmButton()->isEnabled());
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "Name"));
+    QCOMPARE(tabStops(sheet->focusWidget(), 5),
+             (QStringList{"Name", "Email", "Password", "Role", "Acme Shop"}));
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), name);
     QTest::keyClicks(control<QLineEdit>(sheet, "Email"), email);
     QTest::keyClicks(control<QLineEdit>(sheet, "Password"), password);
@@ -196,6 +199,8 @@ void TestAdminAgents::editForm()
     QVERIFY(values.contains(QString::fromLatin1(DevServer::fixtureAgentEmail)));
     QVERIFY(control<QLineEdit>(sheet, "New password (optional)"));
     QCOMPARE(control<QComboBox>(sheet, "Role")->currentText(), QStringLiteral("Agent"));
+    // The name and e-mail are read-only values: the sheet opens on the password.
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "New password (optional)"));
     VERIFY_SCREEN(sheet, sheet->size());
     saveScreenshots(sheet, QStringLiteral("agents-edit-sheet"));
 }

@@ -135,6 +135,10 @@ void TestAdminProducts::createConfirmEnabled()
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     QCOMPARE(sheet->windowTitle(), QStringLiteral("New Product"));
     QVERIFY(!sheet->confirmButton()->isEnabled());
+    // Typing starts in the first field; Tab goes through the fields, then the buttons ("Create" is
+    // not yet available).
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "Name"));
+    QCOMPARE(tabStops(sheet->focusWidget(), 4), (QStringList{"Name", "Slug", "Cancel", "Name"}));
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), name);
     QTest::keyClicks(control<QLineEdit>(sheet, "Slug"), slug);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
@@ -315,6 +319,13 @@ void TestAdminProducts::editFieldsFromRecord()
     QVERIFY(!control<QCheckBox>(sheet, "Enabled")->isChecked());
     QCOMPARE(control<QLineEdit>(sheet, "Delay (seconds)")->text(), QStringLiteral("0"));
     QCOMPARE(control<QPlainTextEdit>(sheet, "Text")->toPlainText(), QStringLiteral("Hi"));
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "Name"));
+    // The three groups' fields start in one column.
+    QTRY_VERIFY(sheet->isVisible());
+    QCoreApplication::processEvents();
+    const int column = control<QLineEdit>(sheet, "Name")->mapTo(sheet, QPoint()).x();
+    for (const char* field : {"Header title", "Accent color", "Position", "Enabled", "Delay (seconds)", "Text"})
+        QCOMPARE(control<QWidget>(sheet, field)->mapTo(sheet, QPoint()).x(), column);
 
     // Choosing a row replaces the unknown position; an empty name holds "Save" back.
     QComboBox* position = control<QComboBox>(sheet, "Position");

@@ -337,7 +337,7 @@ void TestMainWindow::screenshots()
     QTRY_VERIFY(session->messages().contains(open));
     QTRY_COMPARE(window.windowTitle(), QStringLiteral("Carla Diaz — carla@example.com"));
     QTest::qWait(300);
-    VERIFY_SCREEN(&window, MainWindow::defaultSize);
+    VERIFY_SCREEN_AT(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("main-window-conversation"));
     session->showBanner(
         QStringLiteral("Could not reach the server. This is a long message that goes on and on "
