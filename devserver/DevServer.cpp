@@ -45,6 +45,7 @@ HttpReply fromScript(const ScriptedReply& s)
     reply.headers = s.headers;
     reply.delayMs = s.delayMs;
     reply.hangUp = s.hangUp;
+    reply.chunked = s.chunked;
     return reply;
 }
 

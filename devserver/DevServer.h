@@ -45,6 +45,8 @@ struct ScriptedReply {
     // Close the connection instead of answering. A plain Qt client resends a request whose
     // connection closed before any answer once; a hang-up of one use shows whether it did.
     bool hangUp = false;
+    // Send the body in chunked transfer coding, so the client learns its size only as it arrives.
+    bool chunked = false;
     int times = -1; // requests it answers before it is spent; -1: until cleared
 };
 

@@ -67,12 +67,17 @@ QByteArray serialise(const HttpReply& reply)
         out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
-    if (statusHasBody(reply.status))
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    out += "\r\n";
-    if (statusHasBody(reply.status))
-        out += reply.body;
-    return out;
+    if (!statusHasBody(reply.status))
+        return out + "\r\n";
+    if (!reply.chunked)
+        return out + "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+    out += "Transfer-Encoding: chunked\r\n\r\n";
+    constexpr qsizetype chunk = 16 * 1024;
+    for (qsizetype at = 0; at < reply.body.size(); at += chunk) {
+        const QByteArray part = reply.body.mid(at, chunk);
+        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
 }
 
 void deliver(QTcpSocket* socket, const HttpReply& reply)

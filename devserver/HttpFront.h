@@ -24,6 +24,7 @@ struct HttpReply {
     DevHeaders headers;
     int delayMs = 0;
     bool hangUp = false;
+    bool chunked = false;    // body in chunks of the chunked transfer coding, no Content-Length
     bool closeAfter = false; // end the connection once the reply is written
 };
 

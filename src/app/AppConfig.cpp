@@ -16,12 +16,28 @@ bool hasWebScheme(const QString& text)
     return text.startsWith(QLatin1String("https:")) || text.startsWith(QLatin1String("http:"));
 }
 
-std::optional<QUrl> usableURL(const std::optional<QByteArray>& informationFile)
+QJsonValue member(const std::optional<QByteArray>& informationFile, QLatin1StringView key)
 {
     if (!informationFile)
-        return std::nullopt;
-    const QJsonValue value =
-        QJsonDocument::fromJson(*informationFile).object().value(QLatin1String("APIBaseURL"));
+        return QJsonValue::Undefined;
+    return QJsonDocument::fromJson(*informationFile).object().value(key);
+}
+
+// The file's text, read once per process; absent when there is no file.
+const std::optional<QByteArray>& informationFile()
+{
+    static const std::optional<QByteArray> text = []() -> std::optional<QByteArray> {
+        QFile file(AppConfig::informationFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }();
+    return text;
+}
+
+std::optional<QUrl> usableURL(const std::optional<QByteArray>& informationFile)
+{
+    const QJsonValue value = member(informationFile, QLatin1String("APIBaseURL"));
     if (!value.isString())
         return std::nullopt;
     const QString text = value.toString();
@@ -56,12 +72,16 @@ QString AppConfig::informationFilePath()
 
 QUrl AppConfig::apiBaseURL()
 {
-    static const QUrl url = [] {
-        QFile file(informationFilePath());
-        std::optional<QByteArray> text;
-        if (file.open(QIODevice::ReadOnly))
-            text = file.readAll();
-        return resolve(text);
-    }();
+    static const QUrl url = resolve(informationFile());
     return url;
+}
+
+bool AppConfig::isEphemeral(const std::optional<QByteArray>& informationFile)
+{
+    return member(informationFile, QLatin1String("Ephemeral")).toBool(false);
+}
+
+bool AppConfig::ephemeral()
+{
+    return isEphemeral(informationFile());
 }

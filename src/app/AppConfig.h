@@ -19,7 +19,12 @@ QUrl apiBaseURL();
 // An absent file is passed as nullopt.
 QUrl resolve(const std::optional<QByteArray>& informationFile);
 
-// Where apiBaseURL() reads the information file.
+// Whether this copy keeps nothing across runs: "Ephemeral" true in the information file (the
+// demo's copy), so its sign-in and preferences never reach the desktop's keyring or settings.
+bool ephemeral();
+bool isEphemeral(const std::optional<QByteArray>& informationFile);
+
+// Where apiBaseURL() and ephemeral() read the information file.
 QString informationFilePath();
 
 } // namespace AppConfig

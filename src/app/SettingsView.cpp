@@ -30,6 +30,17 @@ QLabel* plainLabel(const QString& text = QString())
     return label;
 }
 
+// The "Server" row, label and value in the secondary style; it depends only on the base URL.
+void addServerRow(QFormLayout* form, const QUrl& baseURL)
+{
+    auto* label = plainLabel(QStringLiteral("Server"));
+    auto* value = plainLabel(SettingsView::serverText(baseURL));
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* secondary : {label, value})
+        secondary->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(label, value);
+}
+
 QPushButton* linkButton(const QString& text)
 {
     auto* button = new QPushButton(text + QStringLiteral("  ›"));
@@ -101,6 +112,12 @@ QWidget* SettingsView::makeRootPage()
     sections->setContentsMargins(16, 4, 16, 16);
     sections->setSpacing(14);
 
+    // Signed out there is no account, but the server the client talks to is still worth seeing.
+    m_signedOutServer = new QWidget;
+    auto* signedOutServer = new QFormLayout(m_signedOutServer);
+    signedOutServer->setContentsMargins(0, 0, 0, 0);
+    addServerRow(signedOutServer, m_session->baseURL());
+
     m_notifications = new QGroupBox(QStringLiteral("Notifications"));
     auto* notifications = new QFormLayout(m_notifications);
     m_notifyMode = new QComboBox;
@@ -121,16 +138,12 @@ QWidget* SettingsView::makeRootPage()
     m_name = plainLabel();
     m_email = plainLabel();
     m_role = plainLabel();
-    m_server = plainLabel();
-    for (QLabel* value : {m_name, m_email, m_role, m_server})
+    for (QLabel* value : {m_name, m_email, m_role})
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* serverLabel = plainLabel(QStringLiteral("Server"));
-    for (QLabel* secondary : {serverLabel, m_server})
-        secondary->setForegroundRole(QPalette::PlaceholderText);
     account->addRow(plainLabel(QStringLiteral("Name")), m_name);
     account->addRow(plainLabel(QStringLiteral("Email")), m_email);
     account->addRow(plainLabel(QStringLiteral("Role")), m_role);
-    account->addRow(serverLabel, m_server);
+    addServerRow(account, m_session->baseURL());
     auto* signOut = new QPushButton(QStringLiteral("Sign Out"));
     signOut->setAccessibleName(signOut->text());
     QPalette destructive = signOut->palette();
@@ -153,6 +166,7 @@ QWidget* SettingsView::makeRootPage()
         admin->addWidget(link);
     }
 
+    sections->addWidget(m_signedOutServer);
     for (QGroupBox* section : {m_notifications, m_account, m_admin})
         sections->addWidget(section);
     sections->addStretch(1);
@@ -170,6 +184,7 @@ QWidget* SettingsView::makeRootPage()
 void SettingsView::refresh()
 {
     const std::optional<Agent>& agent = m_session->agent();
+    m_signedOutServer->setVisible(!agent);
     m_notifications->setVisible(agent.has_value());
     m_account->setVisible(agent.has_value());
     m_admin->setVisible(m_session->isAdmin());
@@ -182,7 +197,6 @@ void SettingsView::refresh()
     m_name->setText(agent->name);
     m_email->setText(agent->email);
     m_role->setText(rawValue(agent->role));
-    m_server->setText(serverText(m_session->baseURL()));
 }
 
 void SettingsView::notifyModeChosen(int index)

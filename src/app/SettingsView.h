@@ -38,6 +38,7 @@ private:
     Session* m_session;
     QStackedWidget* m_stack;
     QWidget* m_sections;
+    QWidget* m_signedOutServer;
     QGroupBox* m_notifications;
     QComboBox* m_notifyMode;
     QLabel* m_muted;
@@ -45,6 +46,5 @@ private:
     QLabel* m_name;
     QLabel* m_email;
     QLabel* m_role;
-    QLabel* m_server;
     QGroupBox* m_admin;
 };

@@ -8,12 +8,14 @@
 #include "app/Symbols.h"
 #include "app/ThemeTint.h"
 #include "app/WindowController.h"
+#include "server/InMemoryTokenStore.h"
 #include "server/Keychain.h"
 #include "session/Session.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QTemporaryDir>
 
 void configureApplication()
 {
@@ -26,11 +28,30 @@ void configureApplication()
     new ThemeTint(qApp);
 }
 
+namespace {
+
+std::unique_ptr<QSettings> preferences(const QTemporaryDir* scratch)
+{
+    if (scratch)
+        return std::make_unique<QSettings>(scratch->filePath(QStringLiteral("preferences.ini")),
+                                           QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       AppIdentity::organisationName(), AppIdentity::applicationName());
+}
+
+std::unique_ptr<TokenStore> tokenStore(bool ephemeral)
+{
+    if (ephemeral)
+        return std::make_unique<InMemoryTokenStore>();
+    return std::make_unique<Keychain>(AppIdentity::applicationId());
+}
+
+} // namespace
+
 TellwickApp::TellwickApp()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             AppIdentity::organisationName(),
-                                             AppIdentity::applicationName())),
-      m_tokens(std::make_unique<Keychain>(AppIdentity::applicationId())),
+    : m_scratch(AppConfig::ephemeral() ? std::make_unique<QTemporaryDir>() : nullptr),
+      m_settings(preferences(m_scratch.get())),
+      m_tokens(tokenStore(AppConfig::ephemeral())),
       m_network(std::make_unique<QNetworkAccessManager>()),
       m_ownedSession(std::make_unique<Session>(m_settings.get(), m_tokens.get(), m_network.get(),
                                                SessionTimings{}, AppConfig::apiBaseURL())),

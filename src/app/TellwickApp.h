@@ -9,6 +9,7 @@
 
 class QNetworkAccessManager;
 class QSettings;
+class QTemporaryDir;
 class MainWindow;
 class Session;
 class TokenStore;
@@ -20,6 +21,7 @@ class TellwickApp : public QObject {
 public:
     // The real services: preferences in the XDG config folder, the system credential store under
     // the application id, one network manager and the default timings, on AppConfig's base URL.
+    // An ephemeral copy keeps its preferences in a temporary folder and its token in memory.
     TellwickApp();
     // The same with a session made elsewhere (benchmarks, tests).
     explicit TellwickApp(Session* session);
@@ -37,6 +39,7 @@ public:
 private:
     void adopt(MainWindow* window);
 
+    std::unique_ptr<QTemporaryDir> m_scratch;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<QNetworkAccessManager> m_network;

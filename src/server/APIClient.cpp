@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <memory>
+
 #include <qcoro/qcoronetworkreply.h>
 
 namespace {
@@ -69,6 +71,18 @@ std::optional<QUrl> sameOriginRedirect(const QNetworkReply* reply, const QUrl& f
     return target;
 }
 
+// Aborts the transfer once its body, declared or received so far, passes `limit`, and notes why.
+void limitBody(QNetworkReply* reply, qint64 limit, const std::shared_ptr<bool>& tooLarge)
+{
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, limit, tooLarge](qint64 received, qint64 total) {
+                         if (*tooLarge || (received <= limit && total <= limit))
+                             return;
+                         *tooLarge = true;
+                         reply->abort();
+                     });
+}
+
 // Deletes the reply once the coroutine is done with it, unless its manager already has.
 struct ReplyGuard {
     QPointer<QNetworkReply> reply;
@@ -116,7 +130,9 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
 
     ReplyGuard guard{start(client.urlSession, request, method, bodyData)};
     QNetworkReply* reply = guard.reply;
+    const auto tooLarge = std::make_shared<bool>(false);
     for (int hop = 0;; ++hop) {
+        limitBody(reply, client.replySizeLimit, tooLarge);
         QObject::connect(cancel.signal(), &CancellationSignal::cancelled, reply, &QNetworkReply::abort);
         if (cancel.isCancelled())
             reply->abort();
@@ -140,9 +156,9 @@ QCoro::Task<APIResult<APIClient::RawReply>> APIClient::transfer(APIClient client
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     qCDebug(lcApi) << method << url->path() << "status" << status.toInt() << "error" << error;
-    // A redirect that is not followed (to another origin, or without a location) is an answer.
-    const bool unfollowed = status.isValid() && status.toInt() >= 300 && status.toInt() <= 399;
-    if (error != QNetworkReply::NoError && !unfollowed && !(status.isValid() && derivedFromStatus(error))) {
+    if (*tooLarge)
+        co_return std::unexpected(APIError{QStringLiteral("Network error: The reply is too large"), std::nullopt});
+    if (error != QNetworkReply::NoError && !(status.isValid() && derivedFromStatus(error))) {
         // Qt reports its own transfer timeout as a cancellation; only the token cancels on purpose.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !cancel.isCancelled();
         // A refused resend means the connection closed before any answer (see OneShotBody).

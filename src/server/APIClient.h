@@ -37,6 +37,10 @@ struct APIClient {
     QNetworkAccessManager* urlSession = nullptr; // required; lives on the caller's thread
     // A transfer that makes no progress for this long fails.
     std::chrono::milliseconds transferTimeout{std::chrono::seconds(60)};
+    // A reply body past this size is aborted and fails, so a runaway server cannot fill memory.
+    // Far above any real reply: a list of 10,000 conversations is about 12 MB.
+    static constexpr qint64 maxReplySize = 64 * 1024 * 1024;
+    qint64 replySizeLimit = maxReplySize;
 
     // Agent endpoints.
     APITask<LoginResponse> login(QString email, QString password, CancellationToken cancel = {}) const;

@@ -2,6 +2,7 @@
 #include "server/Logging.h"
 
 #include <QStringDecoder>
+#include <QTimer>
 #include <QWebSocket>
 
 #include "server/APIClient.h"
@@ -93,25 +94,39 @@ void SocketClient::open()
     connection->setMaxAllowedIncomingFrameSize(maxMessageSize);
     connection->setMaxAllowedIncomingMessageSize(maxMessageSize);
     m_task = connection;
-    m_currentAlive = false;
+    QPointer<SocketClient> self(this);
     enter(State::Connecting);
+    if (!self)
+        return;
     startReceiving(connection);
     startPinging(connection);
 
     // The pong to this first ping is the connection's first sign of life.
+    QObject::connect(connection, &QWebSocket::connected, connection, [connection] { connection->ping(); },
+                     Qt::SingleShotConnection);
+    const QPointer<QWebSocket> guarded(connection);
     QObject::connect(
-        connection, &QWebSocket::connected, connection,
-        [connection] {
-            // The transport fails a receive on a dead peer only with keep-alive on.
-            if (auto* transport = connection->findChild<QAbstractSocket*>())
-                SocketKeepAlive::enable(transport->socketDescriptor());
-            connection->ping();
-        },
-        Qt::SingleShotConnection);
-    QObject::connect(
-        connection, &QWebSocket::pong, this,
-        [this, guarded = QPointer<QWebSocket>(connection)] { firstPong(guarded); }, Qt::SingleShotConnection);
+        connection, &QWebSocket::pong, this, [this, guarded] { firstPong(guarded); }, Qt::SingleShotConnection);
+    QTimer::singleShot(m_timings.handshakeTimeout, connection,
+                       [this, guarded, loop = *m_receiveTask] { handshakeExpired(guarded, loop); });
     connection->open(*m_wsURL);
+    // The transport fails a receive on a dead peer only with keep-alive on, also while the
+    // server has yet to answer the upgrade.
+    if (auto* transport = connection->findChild<QAbstractSocket*>())
+        QObject::connect(transport, &QAbstractSocket::connected, transport,
+                         [transport] { SocketKeepAlive::enable(transport->socketDescriptor()); });
+}
+
+void SocketClient::handshakeExpired(const QPointer<QWebSocket>& connection, const CancellationToken& loop)
+{
+    if (loop.isCancelled() || !connection || connection->state() == QAbstractSocket::ConnectedState)
+        return;
+    qCInfo(lcSocket) << "the opening handshake went unanswered";
+    QPointer<SocketClient> self(this);
+    // An answer that comes after all must not bring the connection back to life.
+    connection->abort();
+    if (self)
+        receiveFailed(connection, loop);
 }
 
 void SocketClient::startReceiving(QWebSocket* connection)
@@ -167,13 +182,8 @@ void SocketClient::firstPong(const QPointer<QWebSocket>& connection)
 
 void SocketClient::alive()
 {
-    QPointer<SocketClient> self(this);
-    const bool replaced = !m_currentAlive && m_reportedUp;
-    m_currentAlive = true;
     m_attempt = 0;
     enter(State::Connected);
-    if (self && replaced && onConnectionReplaced)
-        onConnectionReplaced();
 }
 
 void SocketClient::startPinging(QWebSocket* connection)
@@ -296,18 +306,25 @@ void SocketClient::enter(State next)
     m_state = next;
     switch (next) {
     case State::Connected:
-        m_reportedUp = true;
-        if (onConnectionChange)
-            onConnectionChange(true);
+        report(true);
         break;
     case State::Waiting:
     case State::Closed:
-        m_reportedUp = false;
-        if (onConnectionChange)
-            onConnectionChange(false);
+        report(false);
+        break;
+    case State::Connecting:
+        // The connection reported alive has just been closed, and the new one is not open yet.
+        if (m_reportedUp)
+            report(false);
         break;
     case State::Idle:
-    case State::Connecting:
         break;
     }
+}
+
+void SocketClient::report(bool up)
+{
+    m_reportedUp = up;
+    if (onConnectionChange)
+        onConnectionChange(up);
 }

@@ -17,6 +17,8 @@ struct SocketTimings {
     std::chrono::milliseconds pingInterval = std::chrono::seconds(25);
     // The first reconnection delay; each further one doubles, up to 30 times this.
     std::chrono::milliseconds reconnectBase = std::chrono::seconds(1);
+    // A connection whose opening handshake has not completed by then fails like a receive.
+    std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(15);
 };
 
 // The one realtime connection to the server's "/ws", authorised by the bearer token in its query.
@@ -60,9 +62,6 @@ public:
 
     std::function<void(const SocketEvent&)> onEvent;
     std::function<void(bool)> onConnectionChange;
-    // A new connection showed its first sign of life while its predecessor was still reported
-    // alive, so no report changed; the server knows nothing yet of what was said on the old one.
-    std::function<void()> onConnectionReplaced;
     // Sees the text of every outgoing frame just before it is handed to the connection.
     std::function<void(const QString&)> onSend;
 
@@ -78,14 +77,15 @@ private:
                   const QByteArray& bytes);
     void receiveFailed(const QPointer<QWebSocket>& connection, const CancellationToken& loop);
     void networkChanged();
+    void handshakeExpired(const QPointer<QWebSocket>& connection, const CancellationToken& loop);
     void firstPong(const QPointer<QWebSocket>& connection);
-    // Reports a sign of life of the current connection, and that it opened when it is its first.
     void alive();
     bool isCurrent(const QPointer<QWebSocket>& connection) const;
     void cancelLoops();
     void retireCurrent();
     // Every state change goes through here, and with it the report to onConnectionChange.
     void enter(State next);
+    void report(bool up);
 
     static QCoro::Task<> pingLoop(QPointer<SocketClient> self, QPointer<QWebSocket> connection,
                                   std::chrono::milliseconds interval, CancellationToken token);
@@ -101,6 +101,5 @@ private:
     std::optional<CancellationToken> m_pingTask;
     std::optional<CancellationToken> m_reconnectTask;
     State m_state = State::Idle;
-    bool m_currentAlive = false; // the current connection has shown a sign of life
-    bool m_reportedUp = false;   // the last report to onConnectionChange was true
+    bool m_reportedUp = false; // the last report to onConnectionChange was true
 };

@@ -9,7 +9,7 @@
 Session::Session(QSettings* defaults, TokenStore* tokenStore, QNetworkAccessManager* urlSession,
                  SessionTimings timings, QUrl baseURL, std::function<QDateTime()> now, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_tokenStore(tokenStore), m_urlSession(urlSession),
-      m_now(std::move(now)), m_timings(timings), m_socket(new SocketClient({}, this)),
+      m_now(std::move(now)), m_timings(timings), m_socket(new SocketClient(m_timings.socket, this)),
       m_baseURL(std::move(baseURL))
 {
     for (Signal input :

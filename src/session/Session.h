@@ -30,6 +30,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 class QSettings;
@@ -127,6 +128,8 @@ public:
     const QHash<QString, AgentDraft>& agentPreviews() const { return m_agentPreviews; }
     const QHash<QString, QList<ViewerAgent>>& viewers() const { return m_viewers; }
     bool isLoadingList() const { return m_isLoadingList; }
+    // The lists of this sign-in have been fetched at least once.
+    bool listsLoaded() const { return m_listsLoaded; }
 
     const SessionTimings& timings() const { return m_timings; }
     SocketClient& socket() const { return *m_socket; }
@@ -165,12 +168,13 @@ public:
     QCoro::Task<> refreshConversations();
     // The conversations the list shows, filtered and ordered; computed on every read.
     QList<Conversation> filteredConversations() const;
-    // The filter and order of filteredConversations, for list models that keep their own rows.
-    // `nowMsecs` is the system clock's time, against which snooze ends are held.
-    bool isListed(const Conversation& conversation, qint64 nowMsecs) const;
+    // The filter and order of filteredConversations over positions in conversations(), for list
+    // models that keep their own rows. `nowMsecs` is the system clock's time, against which snooze
+    // ends are held.
+    bool isListed(qsizetype index, qint64 nowMsecs) const;
     // Newest lastMessageAt first, an absent time last; equal times compare equal, so a stable
     // sort keeps store order.
-    static bool listedBefore(const Conversation& a, const Conversation& b);
+    bool listedBefore(qsizetype a, qsizetype b) const;
     // Replaces the conversation with the same id in place, or appends it.
     void upsert(const Conversation& conversation);
     bool matchesQueue(const Conversation& conversation) const;
@@ -202,7 +206,8 @@ public:
     QCoro::Task<bool> sendMessage(QString conversationId, QString body, bool note, QList<QString> mentions);
     // Adds a message returned by the attachment upload to the conversation it was uploaded for.
     void addUploadedMessage(const Message& message, const QString& conversationId);
-    void append(const Message& message, const QString& to);
+    // Whether the message was added (none with its id was held for the conversation).
+    bool append(const Message& message, const QString& to);
 
     // --- realtime ---
     void handle(const SocketEvent& event);
@@ -245,14 +250,18 @@ signals:
     void conversationUpdated(qsizetype index);
     // The whole list was written (a refresh or sign-out).
     void conversationsReplaced();
-    // Rows first..last (inclusive) appended to messages()[conversationId].
-    void messagesAppended(const QString& conversationId, qsizetype first, qsizetype last);
+    // Rows first..last (inclusive) of messages()[conversationId] are about to be inserted, and
+    // have been: an arrival at the end, or loaded messages among those held.
+    void messagesAboutToBeInserted(const QString& conversationId, qsizetype first, qsizetype last);
+    void messagesInserted(const QString& conversationId, qsizetype first, qsizetype last);
     // messages()[conversationId] was replaced whole.
     void messagesReplaced(const QString& conversationId);
     // Every conversation's messages were dropped (sign-out).
     void messagesCleared();
     // The typing mark, typing preview, teammate draft or viewers of one conversation changed.
     void presenceChanged(const QString& conversationId);
+    // A realtime event brought a message not held before; emitted once the store has taken it in.
+    void messageArrived(const Message& message, const QString& conversationId);
 
 private:
     friend class SessionGuard;
@@ -287,6 +296,8 @@ private:
 
     void restoreIdentity();
     void replaceConversations(QList<Conversation> conversations);
+    // The position of the first conversation with this id in m_conversations, or -1.
+    qsizetype conversationIndex(const QString& id) const;
     void clearPresence();
     void selectionWritten(const std::optional<QString>& before);
     void applyFilters(const Conversation& conversation);
@@ -295,6 +306,8 @@ private:
     void scheduleSessionRetry();
     QCoro::Task<> registerDeviceIfPossible();
     void connectionChanged(bool connected);
+    // What happened while the socket was down: the lists and the open conversation again.
+    void catchUp();
 
     static QCoro::Task<> runSearch(QPointer<Session> self, QString query, CancellationToken task);
 
@@ -303,6 +316,15 @@ private:
     std::optional<Agent> m_agent;
     QList<Product> m_products;
     QList<Conversation> m_conversations;
+    // In step with m_conversations: what the list's filter and order read of each conversation, as
+    // milliseconds since 1970 (absent as the lowest value), and the first position of each id.
+    struct ListKey {
+        qint64 lastMessageAt;
+        qint64 snoozedUntil;
+    };
+    static ListKey listKey(const Conversation& conversation);
+    std::vector<ListKey> m_listKeys;
+    QHash<QString, qsizetype> m_conversationIndex;
     QHash<QString, QList<Message>> m_messages;
     std::optional<QString> m_selectedConversationId;
     bool m_showVisitorPanel = false;
@@ -339,8 +361,35 @@ private:
     std::optional<CancellationToken> m_searchTask;
     std::optional<CancellationToken> m_sessionRetryTask;
     bool m_didBootstrap = false;
+    bool m_listsLoaded = false;
+    // The socket has been up since the set-up connected it, so its next coming up is a return.
+    bool m_socketWasUp = false;
     const QUrl m_baseURL;
     quint64 m_epoch = 0;
+
+    // Which parts of a conversation realtime events changed, as change stamps, so that a snapshot
+    // requested before a change does not undo it.
+    struct RealtimeMarks {
+        quint64 record = 0;      // replaced whole
+        quint64 lastMessage = 0; // preview and time
+        quint64 unread = 0;
+        quint64 visitorRead = 0;
+        quint64 agentRead = 0;
+    };
+    QHash<QString, RealtimeMarks> m_realtimeMarks;
+    quint64 m_changeStamp = 0;
+
+    void markRealtime(const QString& conversationId, quint64 RealtimeMarks::*part);
+    // The stamp a request takes before it goes out: changes after it are newer than its reply.
+    quint64 changeStamp() const { return m_changeStamp; }
+    Conversation withRealtimeChanges(Conversation snapshot, quint64 since) const;
+    QList<Conversation> mergedWithRealtime(QList<Conversation> snapshot, quint64 since) const;
+    // Stores a loaded message list, keeping what arrived after the request went out (ids not in
+    // heldBefore); held messages that keep their order are kept and the loaded ones inserted.
+    void mergeLoadedMessages(const QString& conversationId, QList<Message> loaded,
+                             const QSet<QString>& heldBefore);
+    // Inserts messages at `row` of the conversation's list, with the insertion signals.
+    void insertMessages(const QString& conversationId, qsizetype row, const QList<Message>& messages);
 
     // Helpers of start-up, actions and realtime handling (kept together at the end).
     void applyConversationReply(const APIResult<Conversation>& reply);

@@ -5,6 +5,10 @@
 QCoro::Task<> Session::loadConversation(QString id)
 {
     SessionGuard guard(this);
+    const quint64 since = changeStamp();
+    QSet<QString> heldBefore;
+    for (const Message& message : m_messages.value(id))
+        heldBefore.insert(message.id);
     APIResult<ConversationDetailResponse> detail = co_await api().conversationDetail(id);
     if (!guard)
         co_return;
@@ -13,11 +17,10 @@ QCoro::Task<> Session::loadConversation(QString id)
         co_return;
     }
     // Filed under the id asked for, whatever the reply's records say.
-    m_messages.insert(id, std::move(detail->messages));
-    emit messagesReplaced(id);
-    emit messagesChanged();
-    detail->conversation.agentUnread = 0;
-    upsert(detail->conversation);
+    mergeLoadedMessages(id, std::move(detail->messages), heldBefore);
+    Conversation conversation = withRealtimeChanges(std::move(detail->conversation), since);
+    conversation.agentUnread = 0;
+    upsert(conversation);
 }
 
 QCoro::Task<QList<CannedResponse>> Session::loadCanned(std::optional<QString> productId)

@@ -2,7 +2,6 @@
 
 #include "server/SocketClient.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -45,21 +44,25 @@ void Session::handleMessageEvent(const SocketEvent& event)
         return;
     const Message& message = *event.message;
     const QString id = event.conversationId.value_or(message.conversationId);
-    append(message, id);
+    const bool added = append(message, id);
 
     const bool visitor = message.sender == MessageSender::Visitor;
     const bool selected = m_selectedConversationId == id;
-    const auto listed = std::ranges::find(m_conversations, id, &Conversation::id);
-    if (listed != m_conversations.cend()) {
-        Conversation changed = *listed;
+    if (const qsizetype listed = conversationIndex(id); listed >= 0) {
+        Conversation changed = m_conversations[listed];
         changed.lastMessagePreview = previewOf(message);
         changed.lastMessageAt = message.createdAt.value_or(QDateTime::currentDateTimeUtc());
-        if (visitor && !selected)
+        markRealtime(id, &RealtimeMarks::lastMessage);
+        if (visitor && !selected) {
             changed.agentUnread = oneMore(changed.agentUnread);
+            markRealtime(id, &RealtimeMarks::unread);
+        }
         upsert(changed);
     }
     if (visitor && selected)
         m_socket->sendRead(id);
+    if (added)
+        emit messageArrived(message, id);
 }
 
 void Session::handleConversationEvent(const SocketEvent& event)
@@ -69,6 +72,7 @@ void Session::handleConversationEvent(const SocketEvent& event)
     Conversation conversation = *event.conversation;
     if (m_selectedConversationId == conversation.id)
         conversation.agentUnread = 0;
+    markRealtime(conversation.id, &RealtimeMarks::record);
     upsert(conversation);
 }
 
@@ -102,15 +106,17 @@ void Session::handleReadEvent(const SocketEvent& event)
 {
     if (!event.conversationId || !event.by)
         return;
-    const auto listed = std::ranges::find(m_conversations, *event.conversationId, &Conversation::id);
-    if (listed == m_conversations.cend())
+    const qsizetype listed = conversationIndex(*event.conversationId);
+    if (listed < 0)
         return;
-    Conversation changed = *listed;
+    Conversation changed = m_conversations[listed];
     const QDateTime at = event.at.value_or(QDateTime::currentDateTimeUtc());
-    if (*event.by == u"visitor")
+    const bool visitor = *event.by == u"visitor";
+    if (visitor)
         changed.visitorLastReadAt = at;
     else
         changed.agentLastReadAt = at;
+    markRealtime(changed.id, visitor ? &RealtimeMarks::visitorRead : &RealtimeMarks::agentRead);
     upsert(changed);
 }
 

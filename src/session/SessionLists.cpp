@@ -24,10 +24,9 @@ std::optional<QString> assigneeFor(InboxQueue queue)
     return std::nullopt;
 }
 
-const Conversation* findConversation(const QList<Conversation>& conversations, const QString& id)
+qint64 msecsOrLowest(const std::optional<QDateTime>& time)
 {
-    const auto it = std::ranges::find(conversations, id, &Conversation::id);
-    return it == conversations.end() ? nullptr : &*it;
+    return time ? time->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 } // namespace
@@ -38,6 +37,7 @@ QCoro::Task<> Session::refreshConversations()
         co_return;
     const QPointer<Session> self(this);
     const SessionGuard guard(this);
+    const quint64 since = changeStamp();
     write(m_isLoadingList, true, &Session::isLoadingListChanged);
 
     const std::optional<QString> assignee = assigneeFor(m_queue);
@@ -58,7 +58,8 @@ QCoro::Task<> Session::refreshConversations()
             showBanner(closed.error().message);
         } else {
             open->append(std::move(*closed));
-            replaceConversations(std::move(*open));
+            replaceConversations(mergedWithRealtime(std::move(*open), since));
+            m_listsLoaded = true;
         }
     }
     if (self)
@@ -78,54 +79,68 @@ bool Session::matchesQueue(const Conversation& conversation) const
     return false;
 }
 
-bool Session::isListed(const Conversation& c, qint64 nowMsecs) const
+bool Session::isListed(qsizetype index, qint64 nowMsecs) const
 {
+    const Conversation& c = m_conversations[index];
     if (c.status != m_statusFilter || (m_productFilter && *m_productFilter != c.productId) ||
         !matchesQueue(c))
         return false;
     const bool hideSnoozed = m_statusFilter == ConversationStatus::Open && !m_showSnoozed;
-    return !(hideSnoozed && c.snoozedUntil && c.snoozedUntil->toMSecsSinceEpoch() > nowMsecs);
+    return !(hideSnoozed && m_listKeys[std::size_t(index)].snoozedUntil > nowMsecs);
 }
 
-namespace {
-
-qint64 listedAt(const Conversation& c)
+bool Session::listedBefore(qsizetype a, qsizetype b) const
 {
-    return c.lastMessageAt ? c.lastMessageAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-}
-
-} // namespace
-
-bool Session::listedBefore(const Conversation& a, const Conversation& b)
-{
-    return listedAt(a) > listedAt(b);
+    return m_listKeys[std::size_t(a)].lastMessageAt > m_listKeys[std::size_t(b)].lastMessageAt;
 }
 
 QList<Conversation> Session::filteredConversations() const
 {
     // Snooze ends are held against the system clock, not the store's injected one.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    std::vector<qsizetype> listed;
+    struct Listed {
+        qint64 at;
+        qsizetype index;
+    };
+    std::vector<Listed> listed;
     listed.reserve(std::size_t(m_conversations.size()));
     for (qsizetype i = 0; i < m_conversations.size(); ++i) {
-        if (isListed(m_conversations[i], now))
-            listed.push_back(i);
+        if (isListed(i, now))
+            listed.push_back({m_listKeys[std::size_t(i)].lastMessageAt, i});
     }
-    std::ranges::stable_sort(listed, [&](qsizetype a, qsizetype b) {
-        return listedBefore(m_conversations[a], m_conversations[b]);
-    });
+    std::ranges::stable_sort(listed, std::ranges::greater(), &Listed::at);
 
     QList<Conversation> result;
     result.reserve(qsizetype(listed.size()));
-    for (const qsizetype index : listed)
-        result.append(m_conversations[index]);
+    for (const Listed& entry : listed)
+        result.append(m_conversations[entry.index]);
     return result;
+}
+
+Session::ListKey Session::listKey(const Conversation& c)
+{
+    return {msecsOrLowest(c.lastMessageAt), msecsOrLowest(c.snoozedUntil)};
+}
+
+qsizetype Session::conversationIndex(const QString& id) const
+{
+    return m_conversationIndex.value(id, -1);
 }
 
 void Session::replaceConversations(QList<Conversation> conversations)
 {
     const bool same = m_conversations == conversations;
     m_conversations = std::move(conversations);
+    // Rebuilt even when equal: ids may differ in normal form, and the index finds them as written.
+    m_listKeys.clear();
+    m_listKeys.reserve(std::size_t(m_conversations.size()));
+    m_conversationIndex.clear();
+    m_conversationIndex.reserve(m_conversations.size());
+    for (qsizetype i = 0; i < m_conversations.size(); ++i) {
+        m_listKeys.push_back(listKey(m_conversations[i]));
+        if (!m_conversationIndex.contains(m_conversations[i].id)) // a repeated id keeps its first place
+            m_conversationIndex.insert(m_conversations[i].id, i);
+    }
     if (same)
         return;
     emit conversationsReplaced();
@@ -134,13 +149,16 @@ void Session::replaceConversations(QList<Conversation> conversations)
 
 void Session::upsert(const Conversation& conversation)
 {
-    const auto it = std::ranges::find(m_conversations, conversation.id, &Conversation::id);
-    const qsizetype index = it - m_conversations.begin();
-    if (it == m_conversations.end()) {
+    qsizetype index = conversationIndex(conversation.id);
+    if (index < 0) {
+        index = m_conversations.size();
         m_conversations.append(conversation);
+        m_listKeys.push_back(listKey(conversation));
+        m_conversationIndex.insert(conversation.id, index);
         emit conversationInserted(index);
     } else {
-        *it = conversation;
+        m_conversations[index] = conversation;
+        m_listKeys[std::size_t(index)] = listKey(conversation);
         emit conversationUpdated(index);
     }
     emit conversationsChanged();
@@ -174,8 +192,8 @@ void Session::openSearchResult(const SearchResult& result)
 
 void Session::openFromDeepLink(const QString& conversationId)
 {
-    if (const Conversation* loaded = findConversation(m_conversations, conversationId)) {
-        const Conversation conversation = *loaded;
+    if (const qsizetype index = conversationIndex(conversationId); index >= 0) {
+        const Conversation conversation = m_conversations[index];
         applyFilters(conversation);
     }
     setSelectedConversationId(conversationId);

@@ -27,16 +27,14 @@ void Session::addUploadedMessage(const Message& message, const QString& conversa
     append(message, conversationId);
 }
 
-void Session::append(const Message& message, const QString& to)
+bool Session::append(const Message& message, const QString& to)
 {
     // The send's reply and the socket's echo both arrive here; the second one changes nothing.
     if (const auto list = m_messages.constFind(to); list != m_messages.constEnd()) {
         if (std::ranges::any_of(*list, [&](const Message& held) { return held.id == message.id; }))
-            return;
+            return false;
     }
-    const qsizetype row = m_messages.value(to).size();
-    m_messages[to].append(message);
-    emit messagesAppended(to, row, row);
+    insertMessages(to, m_messages.value(to).size(), {message});
     emit messagesChanged();
 
     switch (message.sender) {
@@ -56,4 +54,5 @@ void Session::append(const Message& message, const QString& to)
     case MessageSender::System:
         break;
     }
+    return true;
 }

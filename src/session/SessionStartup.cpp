@@ -43,12 +43,6 @@ QCoro::Task<> Session::bootstrap()
         if (self)
             self->connectionChanged(connected);
     };
-    // A connection opened anew while the old one still looked alive (a set-up run again) is told
-    // what the agent views as well.
-    m_socket->onConnectionReplaced = [self] {
-        if (self)
-            self->m_socket->sendViewing(self->m_selectedConversationId);
-    };
 
     if (m_token)
         co_await establishSession();
@@ -58,8 +52,19 @@ void Session::connectionChanged(bool connected)
 {
     const bool cameUp = connected && !m_socketConnected;
     write(m_socketConnected, connected, &Session::socketConnectedChanged);
-    if (cameUp)
-        m_socket->sendViewing(m_selectedConversationId);
+    if (!cameUp)
+        return;
+    m_socket->sendViewing(m_selectedConversationId);
+    if (std::exchange(m_socketWasUp, true))
+        catchUp();
+}
+
+void Session::catchUp()
+{
+    // Both merge with what the socket delivers meanwhile, so nothing shown is lost or doubled.
+    refreshConversations();
+    if (m_selectedConversationId)
+        loadConversation(*m_selectedConversationId);
 }
 
 QCoro::Task<> Session::establishSession()
@@ -75,8 +80,12 @@ QCoro::Task<> Session::establishSession()
     co_await loadAssignableAgents();
     if (!guard)
         co_return;
-    if (m_token)
+    if (m_token) {
+        // The set-up has just loaded the lists: only a later return of the socket catches up. A
+        // connection already up is replaced, and reported down until the new one answers.
+        m_socketWasUp = false;
         m_socket->connect(m_baseURL, *m_token);
+    }
     PushManager::shared().start();
     co_await registerDeviceIfPossible();
 }
@@ -152,6 +161,7 @@ void Session::logout()
     write(m_agent, std::nullopt, &Session::agentChanged);
     write(m_products, {}, &Session::productsChanged);
     replaceConversations({});
+    m_listsLoaded = false;
     if (!m_messages.isEmpty()) {
         m_messages.clear();
         emit messagesCleared();

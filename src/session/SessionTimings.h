@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/SocketClient.h"
+
 #include <chrono>
 
 // The store's durations. The first five run on the monotonic clock; typingThrottle is compared
@@ -11,4 +13,6 @@ struct SessionTimings {
     std::chrono::milliseconds searchDebounce = std::chrono::milliseconds(300);
     std::chrono::milliseconds sessionRetry = std::chrono::seconds(15);
     double typingThrottle = 1.0;
+    // The realtime connection's pings and reconnection delays.
+    SocketTimings socket;
 };

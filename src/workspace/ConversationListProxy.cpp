@@ -31,16 +31,15 @@ QModelIndex ConversationListProxy::indexOf(const QString& id) const
 bool ConversationListProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     // Snooze ends are held against the system clock, as the session's own list does.
-    return m_session->isListed(m_source->conversation(sourceRow), QDateTime::currentMSecsSinceEpoch());
+    return m_session->isListed(sourceRow, QDateTime::currentMSecsSinceEpoch());
 }
 
 bool ConversationListProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    const Conversation& a = m_source->conversation(left.row());
-    const Conversation& b = m_source->conversation(right.row());
-    if (Session::listedBefore(a, b))
+    // Source rows are the store's positions.
+    if (m_session->listedBefore(left.row(), right.row()))
         return true;
-    if (Session::listedBefore(b, a))
+    if (m_session->listedBefore(right.row(), left.row()))
         return false;
     return left.row() < right.row();
 }

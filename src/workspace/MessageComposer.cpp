@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "session/Session.h"
+#include "session/SessionText.h"
 #include "workspace/AttachmentUpload.h"
 #include "workspace/CannedMatching.h"
 #include "workspace/MentionComposer.h"
@@ -13,11 +14,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Awaits the session's send, then ends the composer's sending mark if the composer still exists.
-// A failure is shown in the banner by the session; the text is then given back to a composer
-// that is still empty, so a failed reply is not lost.
+// A failure is shown in the banner by the session.
 QCoro::Task<> sendInBackground(QPointer<Session> session, QPointer<MessageComposer> composer,
                                std::function<void(bool sent)> finished, QString conversationId, QString body,
                                bool note, QList<QString> mentions)
@@ -84,6 +86,9 @@ MessageComposer::MessageComposer(Session* session, QString conversationId, QWidg
     connect(session, &Session::conversationsChanged, this, &MessageComposer::refreshSuggestions);
     connect(session, &Session::assignableAgentsChanged, this, &MessageComposer::refreshSuggestions);
     connect(session, &Session::agentChanged, this, &MessageComposer::refreshSuggestions);
+    // A message that arrives, or comes with a reload, may be the server's copy of a failed send.
+    connect(session, &Session::messagesInserted, this, &MessageComposer::messagesArrived);
+    connect(session, &Session::messagesReplaced, this, &MessageComposer::messagesArrived);
     refresh();
 }
 
@@ -174,17 +179,60 @@ void MessageComposer::send()
         return;
     const bool note = m_isNote;
     const QList<QString> mentionIds = note ? MentionComposer::sendableIds(m_picked, body) : QList<QString>();
-    const QList<Agent> picked = std::exchange(m_picked, {});
+    GivenBack send{body, std::exchange(m_picked, {}), note, heldMessageIds()};
+    m_givenBack.reset();
     setText(QString());
     setSending(true);
-    const auto finished = [this, body, picked](bool sent) {
-        if (!sent && text().isEmpty()) {
-            setText(body);
-            m_picked = picked;
-        }
-        setSending(false);
-    };
+    const auto finished = [this, send](bool sent) { sendFinished(sent, send); };
     sendInBackground(m_session, this, finished, m_conversationId, body, note, mentionIds);
+}
+
+void MessageComposer::sendFinished(bool sent, GivenBack send)
+{
+    // A failed reply is given back to a composer that is still empty, so it is not lost; unless
+    // the server's copy has already arrived.
+    if (!sent && text().isEmpty() && !storedSince(send)) {
+        setText(send.text);
+        m_picked = send.picked;
+        m_givenBack = std::move(send);
+    }
+    setSending(false);
+}
+
+void MessageComposer::messagesArrived(const QString& conversationId)
+{
+    if (!m_givenBack || conversationId != m_conversationId || !storedSince(*m_givenBack))
+        return;
+    const bool untouched = text() == m_givenBack->text;
+    m_givenBack.reset();
+    if (!untouched)
+        return;
+    m_picked.clear();
+    setText(QString());
+}
+
+QSet<QString> MessageComposer::heldMessageIds() const
+{
+    QSet<QString> ids;
+    if (m_session) {
+        for (const Message& message : m_session->messages().value(m_conversationId))
+            ids.insert(message.id);
+    }
+    return ids;
+}
+
+bool MessageComposer::storedSince(const GivenBack& send) const
+{
+    if (!m_session || !m_session->agent())
+        return false;
+    const QString& self = m_session->agent()->id;
+    const MessageSender sender = send.note ? MessageSender::Note : MessageSender::Agent;
+    const QString body = trimmedText(send.text);
+    const QList<Message> messages = m_session->messages().value(m_conversationId);
+    return std::ranges::any_of(messages, [&](const Message& message) {
+        return message.sender == sender && message.agentId == self && !send.heldAtSend.contains(message.id) &&
+               ModelEquality::equal(message.body, body);
+    });
 }
 
 void MessageComposer::attach()

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -59,7 +60,22 @@ public:
     CannedSuggestionList* cannedList() const { return m_cannedList; }
 
 private:
+    // A send whose failure gave the text back. The server may have stored it all the same (the
+    // answer was cut off): when the agent's own message with that body shows up, the send counts
+    // as done.
+    struct GivenBack {
+        QString text; // as given back to the composer
+        QList<Agent> picked;
+        bool note = false;
+        QSet<QString> heldAtSend; // the conversation's message ids when the send started
+    };
+
     std::optional<QString> productId() const;
+    QSet<QString> heldMessageIds() const;
+    // Whether the agent's own message with the body arrived after the send started.
+    bool storedSince(const GivenBack& send) const;
+    void sendFinished(bool sent, GivenBack send);
+    void messagesArrived(const QString& conversationId);
     void textEdited();
     void setSending(bool sending);
     void setUploading(bool uploading);
@@ -71,6 +87,7 @@ private:
     const QString m_conversationId;
     QList<CannedResponse> m_canned;
     QList<Agent> m_picked;
+    std::optional<GivenBack> m_givenBack;
     QString m_lastText;
     bool m_isNote = false;
     bool m_isSending = false;

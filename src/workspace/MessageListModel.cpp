@@ -12,7 +12,8 @@ MessageListModel::MessageListModel(Session* session, QString conversationId, QOb
     m_blocks = currentBlocks();
     m_seenId = ReadReceipt::seenMessageId(messages(),
                                           conversation() ? conversation()->visitorLastReadAt : std::nullopt);
-    connect(session, &Session::messagesAppended, this, &MessageListModel::messagesAppended);
+    connect(session, &Session::messagesAboutToBeInserted, this, &MessageListModel::messagesAboutToBeInserted);
+    connect(session, &Session::messagesInserted, this, &MessageListModel::messagesInserted);
     connect(session, &Session::messagesReplaced, this, &MessageListModel::messagesReplaced);
     connect(session, &Session::messagesCleared, this, &MessageListModel::messagesCleared);
     // Only this conversation's record matters: its rating and the visitor's read time.
@@ -177,19 +178,33 @@ void MessageListModel::changed(int row)
         emit dataChanged(index(row), index(row));
 }
 
-void MessageListModel::messagesAppended(const QString& conversationId, qsizetype first, qsizetype last)
+void MessageListModel::messagesAboutToBeInserted(const QString& conversationId, qsizetype first,
+                                                 qsizetype last)
+{
+    if (conversationId != m_conversationId || m_inserting || first < 0 || first > m_count || last < first)
+        return;
+    beginInsertRows({}, int(first), int(last));
+    m_inserting = int(last - first) + 1;
+}
+
+void MessageListModel::messagesInserted(const QString& conversationId, qsizetype first, qsizetype last)
 {
     if (conversationId != m_conversationId)
         return;
-    if (first != m_count || last >= messages().size()) {
+    if (!m_inserting) { // announced while the mirror did not match: start again
         messagesReplaced(conversationId);
         return;
     }
-    beginInsertRows({}, int(first), int(last));
-    m_count = int(last) + 1;
+    m_count += std::exchange(m_inserting, 0);
     endInsertRows();
-    // The row before gains a next message: its e-mail caption may go.
+    if (m_count != messages().size()) {
+        messagesReplaced(conversationId);
+        return;
+    }
+    // The rows beside them gain new neighbours: an e-mail caption or a divider may change.
     changed(int(first) - 1);
+    if (last + 1 < m_count)
+        changed(int(last) + 1);
     syncSeen();
     syncBlocks();
     emit liveContentChanged();

@@ -63,7 +63,8 @@ private:
 
     const QList<Message>& messages() const;
     Blocks currentBlocks() const;
-    void messagesAppended(const QString& conversationId, qsizetype first, qsizetype last);
+    void messagesAboutToBeInserted(const QString& conversationId, qsizetype first, qsizetype last);
+    void messagesInserted(const QString& conversationId, qsizetype first, qsizetype last);
     void messagesReplaced(const QString& conversationId);
     void messagesCleared();
     void conversationChanged();
@@ -76,6 +77,7 @@ private:
     QPointer<Session> m_session;
     const QString m_conversationId;
     int m_count = 0;
+    int m_inserting = 0; // rows announced by messagesAboutToBeInserted, not yet counted
     Blocks m_blocks;
     std::optional<QString> m_seenId;
 };

@@ -219,6 +219,8 @@ void TestAdminAgents::editSends_data()
     QTest::newRow("unknown product kept, toggle off and on")
         << json(R"(["prod-x","prod-a"])") << QStringList{"Acme Shop", "Acme Shop"} << ""
         << json(R"({"productIds":["prod-x","prod-a"],"role":"agent"})");
+    QTest::newRow("product listed twice") << json(R"(["prod-a","prod-a"])") << QStringList() << ""
+                                          << json(R"({"productIds":["prod-a"],"role":"agent"})");
     QTest::newRow("new password") << json(R"([])") << QStringList() << "n3w pass"
                                   << json(R"({"productIds":[],"role":"agent","password":"n3w pass"})");
 }

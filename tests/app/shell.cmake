@@ -8,3 +8,5 @@ foreach(name login_view main_window settings_view)
 endforeach()
 target_compile_definitions(tst_app_config PRIVATE
   INFORMATION_FILE="${CMAKE_BINARY_DIR}/bin/tellwick-info.json" CONFIGURED_BASE_URL="${TELLWICK_API_BASE_URL}")
+add_test(NAME tst_no_display COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/no_display.sh $<TARGET_FILE:tellwick>)
+set_tests_properties(tst_no_display PROPERTIES TIMEOUT 60 ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home/tst_no_display")

@@ -11,6 +11,8 @@ private slots:
     void resolve_data();
     void resolve();
     void buildWritesTheInformationFile();
+    void ephemeralOnlyWhenTrue_data();
+    void ephemeralOnlyWhenTrue();
 };
 
 void TestAppConfig::fallbackIsAbsoluteHttps()
@@ -72,6 +74,26 @@ void TestAppConfig::buildWritesTheInformationFile()
     const QUrl url = AppConfig::resolve(file.readAll());
     const QString configured = QStringLiteral(CONFIGURED_BASE_URL);
     QCOMPARE(url, configured.isEmpty() ? AppConfig::fallback() : QUrl(configured));
+}
+
+void TestAppConfig::ephemeralOnlyWhenTrue_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("ephemeral");
+    QTest::newRow("no file") << false << QByteArray() << false;
+    QTest::newRow("no key") << true << QByteArray(R"({"APIBaseURL":"http://127.0.0.1:1"})") << false;
+    QTest::newRow("true") << true << QByteArray(R"({"Ephemeral":true})") << true;
+    QTest::newRow("false") << true << QByteArray(R"({"Ephemeral":false})") << false;
+    QTest::newRow("a text is no flag") << true << QByteArray(R"({"Ephemeral":"true"})") << false;
+}
+
+void TestAppConfig::ephemeralOnlyWhenTrue()
+{
+    QFETCH(bool, present);
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, ephemeral);
+    QCOMPARE(AppConfig::isEphemeral(present ? std::optional(raw) : std::nullopt), ephemeral);
 }
 
 QTEST_APPLESS_MAIN(TestAppConfig)

@@ -1,5 +1,9 @@
 #include "app/DBusNotificationCenter.h"
+#include "app/MessageNotifier.h"
 #include "push/PushManager.h"
+#include "session/SessionTimings.h"
+#include "support/LocalStore.h"
+#include "support/Timings.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,6 +22,8 @@ class FakeNotifications : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     struct Posted {
+        uint id;
+        uint replacesId;
         QString summary;
         QString body;
         QStringList actions;
@@ -25,6 +31,7 @@ public:
     };
     QList<Posted> posted;
     uint nextId = 41;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
 
     explicit FakeNotifications(const QString& connectionName)
         : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
@@ -47,12 +54,47 @@ public:
     QDBusConnection bus;
 
 public slots:
-    Q_SCRIPTABLE QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-    Q_SCRIPTABLE uint Notify(const QString&, uint, const QString&, const QString& summary,
+    Q_SCRIPTABLE QStringList GetCapabilities() { return capabilities; }
+    // As a real service does, a replacement keeps the id it replaces.
+    Q_SCRIPTABLE uint Notify(const QString&, uint replacesId, const QString&, const QString& summary,
                              const QString& body, const QStringList& actions, const QVariantMap& hints, int)
     {
-        posted.append({summary, body, actions, hints});
-        return ++nextId;
+        const uint id = replacesId ? replacesId : ++nextId;
+        posted.append({id, replacesId, summary, body, actions, hints});
+        return id;
+    }
+};
+
+const QString bo = QString::fromLatin1(DevServer::fixtureAgentId);
+const QString ada = QString::fromLatin1(DevServer::fixtureAdminId);
+
+// A realtime message event: a visitor's line, or a note of Ada's mentioning Bo.
+QJsonObject messageEvent(const QString& conversationId, const QString& sender, const QString& body)
+{
+    static int next = 0;
+    QJsonObject message{{"_id", QStringLiteral("m-live-%1").arg(++next)},
+                        {"conversationId", conversationId},
+                        {"sender", sender},
+                        {"body", body}};
+    if (sender == u"note") {
+        message.insert("agentId", ada);
+        message.insert("mentions", QJsonArray{bo});
+    }
+    return {{"type", "message"}, {"conversationId", conversationId}, {"message", message}};
+}
+
+// The client as it runs for Bo: the fixture's server, the store live on its socket, and the
+// notifier between the store and the centre under test.
+struct LiveClient : LocalStore {
+    std::unique_ptr<MessageNotifier> notifier;
+
+    explicit LiveClient(DBusNotificationCenter* center)
+    {
+        server.seedFixture();
+        server.listen();
+        storeToken(bo);
+        session = newSession(fastTimings());
+        notifier = std::make_unique<MessageNotifier>(session.get(), center);
     }
 };
 
@@ -67,8 +109,17 @@ private slots:
     void tapOfAPostedNotificationOpensItsConversation_data();
     void tapOfAPostedNotificationOpensItsConversation();
     void signalsFromAnotherPeerAreIgnored();
+    void bodyIsEscapedOnlyForAServiceThatReadsMarkup_data();
+    void bodyIsEscapedOnlyForAServiceThatReadsMarkup();
+    void realtimeMessagesNotifyByModeAndMute_data();
+    void realtimeMessagesNotifyByModeAndMute();
+    void messagesOfAConversationReplaceItsNotificationAndATapOpensIt();
+    void nothingNotifiesBeforeTheListsAreLoaded();
 
 private:
+    // Delivers a marker notification straight to the centre and waits for it: by then every
+    // conversation's first post asked for before it has reached the service.
+    bool marked();
     std::shared_ptr<DBusNotificationCenter> m_center;
     std::unique_ptr<FakeNotifications> m_service;
     QStringList m_opened;
@@ -114,7 +165,8 @@ void TestNotificationCenter::authorisedOnlyWhenTheServiceAnswers()
 uint TestNotificationCenter::postAndWait(const QVariantMap& userInfo)
 {
     QSignalSpy posted(m_center.get(), &DBusNotificationCenter::posted);
-    m_center->deliver(QStringLiteral("Ann"), QStringLiteral("Hello & <b>bye</b>"), userInfo);
+    m_center->deliver(QStringLiteral("c-1"), QStringLiteral("Ann"), QStringLiteral("Hello & <b>bye</b>"),
+                      userInfo);
     if (!posted.wait(5000))
         return 0;
     return posted.at(0).at(0).toUInt();
@@ -172,6 +224,129 @@ void TestNotificationCenter::signalsFromAnotherPeerAreIgnored()
     m_service->emitSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
     QTRY_COMPARE(m_opened, QStringList{"c-2"});
     QDBusConnection::disconnectFromBus(impostor.bus.name());
+}
+
+bool TestNotificationCenter::marked()
+{
+    m_center->deliver(QStringLiteral("marker"), QStringLiteral("marker"), QString(), {});
+    return QTest::qWaitFor([&] {
+        return !m_service->posted.isEmpty() && m_service->posted.constLast().summary == u"marker";
+    });
+}
+
+void TestNotificationCenter::bodyIsEscapedOnlyForAServiceThatReadsMarkup_data()
+{
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("plain text service") << QStringList{"body"} << "Hello & <b>bye</b>";
+    QTest::newRow("markup service") << QStringList{"body", "body-markup"} << "Hello &amp; &lt;b&gt;bye&lt;/b&gt;";
+}
+
+void TestNotificationCenter::bodyIsEscapedOnlyForAServiceThatReadsMarkup()
+{
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, body);
+    m_service->capabilities = capabilities;
+    QVERIFY(m_service->start());
+    QVERIFY(postAndWait({}) != 0);
+    QCOMPARE(m_service->posted.constFirst().body, body);
+    QCOMPARE(m_service->posted.constFirst().summary, QStringLiteral("Ann"));
+}
+
+void TestNotificationCenter::realtimeMessagesNotifyByModeAndMute_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("conversationId");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("title"); // empty: no notification
+
+    QTest::newRow("all: a conversation of nobody's") << "all" << "conv-open" << false << "visitor" << "Carla Diaz";
+    QTest::newRow("all: muted") << "all" << "conv-open" << true << "visitor" << "";
+    QTest::newRow("mine: assigned to me") << "mine" << "conv-mine" << false << "visitor" << "Dan Eriksen";
+    QTest::newRow("mine: not assigned to me") << "mine" << "conv-open" << false << "visitor" << "";
+    QTest::newRow("mine: muted") << "mine" << "conv-mine" << true << "visitor" << "";
+    QTest::newRow("mentions: a visitor in my conversation") << "mentions" << "conv-mine" << false << "visitor" << "";
+    QTest::newRow("mentions: a note mentioning me") << "mentions" << "conv-open" << false << "note" << "Carla Diaz";
+    QTest::newRow("mentions: a note mentioning me, muted") << "mentions" << "conv-open" << true << "note" << "";
+}
+
+void TestNotificationCenter::realtimeMessagesNotifyByModeAndMute()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, conversationId);
+    QFETCH(bool, muted);
+    QFETCH(QString, sender);
+    QFETCH(QString, title);
+    QVERIFY(m_service->start());
+    LiveClient client(m_center.get());
+    QVERIFY(client.startLive());
+    // The agent's own choices, made as the settings and the conversation's menu make them.
+    QCoro::waitFor(client.session->setNotifyMode(*fromRawValue<NotifyMode>(mode)));
+    QCOMPARE(client.session->agent()->notifyMode, fromRawValue<NotifyMode>(mode));
+    if (muted)
+        QCoro::waitFor(client.session->setMuted(conversationId, true));
+    QCOMPARE(client.session->isMuted(conversationId), muted);
+
+    QVERIFY(client.push({messageEvent(conversationId, sender, QStringLiteral("Is <b>this</b> & that in?"))}));
+    QVERIFY(marked());
+    QCOMPARE(m_service->posted.size(), title.isEmpty() ? 1 : 2);
+    if (!title.isEmpty()) {
+        const auto& shown = m_service->posted.constFirst();
+        QCOMPARE(shown.summary, title);
+        QCOMPARE(shown.body, QStringLiteral("Is <b>this</b> & that in?"));
+        QVERIFY(shown.hints.contains(QStringLiteral("sound-name")));
+    }
+}
+
+void TestNotificationCenter::messagesOfAConversationReplaceItsNotificationAndATapOpensIt()
+{
+    QVERIFY(m_service->start());
+    LiveClient client(m_center.get());
+    QVERIFY(client.startLive());
+    // Bo is told about the conversations assigned to him.
+    QVERIFY(client.push({messageEvent("conv-mine", "visitor", "one"), messageEvent("conv-mine", "visitor", "two"),
+                         messageEvent("conv-mine", "visitor", "three")}));
+    // A post waits for the one before it in its conversation; the newest text is shown last.
+    QTRY_VERIFY(!m_service->posted.isEmpty() && m_service->posted.constLast().body == u"three");
+    const QList<FakeNotifications::Posted> shown = m_service->posted;
+    const uint id = shown.constFirst().id;
+    QCOMPARE(shown.constFirst().replacesId, 0u);
+    for (const auto& later : shown.mid(1))
+        QCOMPARE(later.replacesId, id);
+    QCOMPARE(shown.constLast().body, QStringLiteral("three"));
+
+    m_service->emitSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+    QTRY_COMPARE(client.session->selectedConversationId(), std::optional<QString>(QStringLiteral("conv-mine")));
+
+    // Once the notification is gone, the next message shows a new one.
+    m_service->emitSignal(QStringLiteral("NotificationClosed"), {id, 2u});
+    m_service->posted.clear();
+    QVERIFY(marked());
+    QVERIFY(client.push({messageEvent("conv-mine", "visitor", "four")}));
+    QTRY_COMPARE(m_service->posted.size(), 2);
+    QCOMPARE(m_service->posted.constLast().body, QStringLiteral("four"));
+    QCOMPARE(m_service->posted.constLast().replacesId, 0u);
+}
+
+void TestNotificationCenter::nothingNotifiesBeforeTheListsAreLoaded()
+{
+    QVERIFY(m_service->start());
+    LiveClient client(m_center.get());
+    client.server.script("GET", QStringLiteral("/v1/agent/conversations"), failing(503, "Down for a moment"));
+    // The set-up goes on to the socket without the lists.
+    QVERIFY(client.startLive());
+    QVERIFY(client.session->conversations().isEmpty());
+    QVERIFY(client.push({messageEvent("conv-open", "note", "before")}));
+    QVERIFY(marked());
+    QCOMPARE(m_service->posted.size(), 1);
+
+    client.server.clearScripts();
+    QCoro::waitFor(client.session->refreshConversations());
+    QVERIFY(!client.session->conversations().isEmpty());
+    QVERIFY(client.push({messageEvent("conv-open", "note", "after")}));
+    QTRY_COMPARE(m_service->posted.size(), 2);
+    QCOMPARE(m_service->posted.constLast().body, QStringLiteral("after"));
 }
 
 QTEST_MAIN(TestNotificationCenter)

@@ -24,7 +24,7 @@ private slots:
     void mutedLine();
     void serverText_data();
     void serverText();
-    void withoutAgentOnlyTheTitle();
+    void withoutAgentTheServerRow();
     void accountRows();
     void pickerShowsTheStoreUntilTheAnswer();
     void choosingTheCurrentModeStillSends();
@@ -53,13 +53,19 @@ QPushButton* button(QWidget* view, const QString& name)
     return nullptr;
 }
 
-bool showsLabel(QWidget* view, const QString& text)
+QList<QLabel*> visibleLabels(QWidget* view, const QString& text)
 {
+    QList<QLabel*> shown;
     for (QLabel* label : view->findChildren<QLabel*>()) {
         if (label->text() == text && label->isVisible())
-            return true;
+            shown.append(label);
     }
-    return false;
+    return shown;
+}
+
+bool showsLabel(QWidget* view, const QString& text)
+{
+    return !visibleLabels(view, text).isEmpty();
 }
 
 void setAgent(DevServer& server, const QString& id, std::optional<QString> notifyMode,
@@ -112,7 +118,8 @@ void TestSettingsView::serverText()
     QCOMPARE(SettingsView::serverText(QUrl(url)), text);
 }
 
-void TestSettingsView::withoutAgentOnlyTheTitle()
+// Signed out (the sheet the sign-in screen opens) there is no account, only the server.
+void TestSettingsView::withoutAgentTheServerRow()
 {
     AppFixture f;
     auto session = f.make();
@@ -122,7 +129,14 @@ void TestSettingsView::withoutAgentOnlyTheTitle()
     QVERIFY(button(&view, QStringLiteral("Done"))->isVisible());
     for (const char* title : {"Notifications", "Account", "Admin"})
         QVERIFY(!section(&view, QString::fromLatin1(title))->isVisible());
-    QVERIFY(!showsLabel(&view, QStringLiteral("Server")));
+    const QList<QLabel*> server = visibleLabels(&view, QStringLiteral("Server"));
+    const QList<QLabel*> host = visibleLabels(&view, QStringLiteral("127.0.0.1"));
+    QCOMPARE(server.size(), 1);
+    QCOMPARE(host.size(), 1);
+    const QList<QLabel*> title = visibleLabels(&view, QStringLiteral("Settings"));
+    QVERIFY(title.first()->mapTo(&view, QPoint()).y() < server.first()->mapTo(&view, QPoint()).y());
+    QCOMPARE(server.first()->foregroundRole(), QPalette::PlaceholderText);
+    QCOMPARE(host.first()->foregroundRole(), QPalette::PlaceholderText);
     QVERIFY(view.minimumWidth() >= 460 && view.minimumHeight() >= 420);
 }
 
@@ -138,7 +152,9 @@ void TestSettingsView::accountRows()
     QVERIFY(showsLabel(&view, agent.name));
     QVERIFY(showsLabel(&view, agent.email));
     QVERIFY(showsLabel(&view, QStringLiteral("agent")));
-    QVERIFY(showsLabel(&view, QStringLiteral("127.0.0.1")));
+    // The server row sits in the account section, once.
+    QCOMPARE(visibleLabels(&view, QStringLiteral("127.0.0.1")).size(), 1);
+    QVERIFY(section(&view, QStringLiteral("Account"))->isAncestorOf(visibleLabels(&view, u"Server"_qs).first()));
     QVERIFY(showsLabel(&view, QStringLiteral("1 muted conversation")));
     // An unknown mode reads as absent: "Everything".
     QCOMPARE(view.findChild<QComboBox*>()->currentText(), QStringLiteral("Everything"));
@@ -254,6 +270,17 @@ void TestSettingsView::screenshots()
     }));
     VERIFY_SCREEN(sheet, sheet->size());
     saveScreenshots(sheet, QStringLiteral("settings-admin-page"));
+
+    // The sheet the sign-in screen opens.
+    session->logout();
+    QTRY_VERIFY(window.rootView()->loginView());
+    for (QAbstractButton* b : window.rootView()->loginView()->findChildren<QAbstractButton*>()) {
+        if (b->text() == u"Server Settings")
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+    SettingsView* signedOut = window.rootView()->loginView()->settingsSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(signedOut));
+    saveScreenshots(signedOut, QStringLiteral("settings-signed-out"));
 }
 
 QTEST_MAIN(TestSettingsView)

@@ -51,6 +51,8 @@ private slots:
     void hangUpOnceIsOneTransfer_data();
     void hangUpOnceIsOneTransfer();
     void transferTimeout();
+    void replySizeLimit_data();
+    void replySizeLimit();
     void cancelDuringTransfer();
     void cancelBeforeStart();
     void authorization_data();
@@ -59,6 +61,8 @@ private slots:
     void unsendableToken();
     void redirects_data();
     void redirects();
+    void redirectedPost_data();
+    void redirectedPost();
     void baseURL_data();
     void baseURL();
     void unusableBaseURL_data();
@@ -221,6 +225,41 @@ void TestApiCore::transferTimeout()
              failed("Network error: The request timed out", std::nullopt));
 }
 
+void TestApiCore::replySizeLimit_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<Failure>("expected");
+
+    constexpr qint64 limit = 256 * 1024;
+    const Failure tooLarge = failed("Network error: The reply is too large", std::nullopt);
+    QTest::newRow("at the limit") << 200 << limit << false << Failure();
+    QTest::newRow("at the limit, chunked") << 200 << limit << true << Failure();
+    QTest::newRow("declared past the limit") << 200 << limit + 1 << false << tooLarge;
+    QTest::newRow("past the limit as it arrives") << 200 << limit + 1 << true << tooLarge;
+    QTest::newRow("error reply past the limit") << 500 << 4 * limit << true << tooLarge;
+}
+
+// A body past the limit is aborted rather than buffered whole; the real limit is the same code
+// with a size no test should send.
+void TestApiCore::replySizeLimit()
+{
+    QFETCH(int, status);
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(Failure, expected);
+
+    ApiFixture f;
+    // One JSON text of exactly `size` bytes.
+    ScriptedReply big = reply(status, '"' + QByteArray(size - 2, 'a') + '"');
+    big.chunked = chunked;
+    f.server.script("POST", QStringLiteral("/v1/agent/conversations/*/mute"), big);
+    APIClient client = f.agentClient();
+    client.replySizeLimit = 256 * 1024;
+    QCOMPARE(QCoro::waitFor(failureOf(client.setMuted(DevServer::fixtureConvOpen, true))), expected);
+}
+
 void TestApiCore::cancelDuringTransfer()
 {
     ApiFixture f;
@@ -318,6 +357,40 @@ void TestApiCore::redirects()
     QCOMPARE(QCoro::waitFor(failureOf(f.agentClient().me())), expected);
     QCOMPARE(f.server.requests().size(), location == QLatin1String("same") ? 2 : 1);
     QVERIFY(other.server.requests().isEmpty());
+}
+
+void TestApiCore::redirectedPost_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method"); // of the hop that follows
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("303 continues with a GET") << 303 << QByteArray("GET") << QByteArray();
+    QTest::newRow("307 repeats the POST") << 307 << QByteArray("POST") << QByteArray(R"({"muted":true})");
+    QTest::newRow("308 repeats the POST") << 308 << QByteArray("POST") << QByteArray(R"({"muted":true})");
+}
+
+void TestApiCore::redirectedPost()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+
+    ApiFixture f;
+    const QString from = QStringLiteral("/v1/agent/conversations/conv-open/mute");
+    const QString to = QStringLiteral("/v1/agent/moved/mute");
+    ScriptedReply moved = reply(status, QByteArray());
+    moved.headers = {{"Location", f.server.baseUrl().resolved(QUrl(to)).toEncoded()}};
+    f.server.script("POST", from, moved);
+    f.server.script(method, to, reply(200, "{}"));
+
+    QCOMPARE(QCoro::waitFor(failureOf(f.agentClient().setMuted(QStringLiteral("conv-open"), true))), Failure());
+    const QList<RecordedRequest> requests = f.server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].method, QByteArray("POST"));
+    QCOMPARE(requests[1].method, method);
+    QCOMPARE(requests[1].path, to);
+    QCOMPARE(requests[1].body, body);
+    QCOMPARE(requests[1].hasHeader("Content-Type"), !body.isEmpty());
 }
 
 void TestApiCore::baseURL_data()

@@ -2,6 +2,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include "devserver/DevServer.h"
@@ -17,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int patience = 20000; // ms; generous for sanitizer builds under parallel load
-constexpr SocketTimings fast{30ms, 20ms};
+constexpr SocketTimings fast{30ms, 20ms, 10s};
 
 // A client whose callbacks write one line each into `log`: "up", "down <attempt>", "event <type>".
 struct Harness {
@@ -35,6 +37,21 @@ struct Harness {
     SocketClient client;
     QStringList log;
     QStringList sent;
+};
+
+// Accepts TCP connections and never answers the upgrade; keeps them open.
+struct SilentServer {
+    SilentServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                held.append(socket);
+        });
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())); }
+    QTcpServer server;
+    QList<QTcpSocket*> held; // children of the server
 };
 
 struct Server {
@@ -66,7 +83,10 @@ private slots:
     void reconnectsAfterLoss_data();
     void reconnectsAfterLoss();
     void oversizedMessageClosesAndReconnects();
+    void keepAliveOnTheConnection_data();
     void keepAliveOnTheConnection();
+    void unansweredHandshakeFailsAndRetries();
+    void connectWhileConnectedToAServerThatNeverAnswers();
     void goingAwayGivesNoReason_data();
     void goingAwayGivesNoReason();
     void frameResetsTheBackoff();
@@ -267,12 +287,24 @@ void TestSocket::oversizedMessageClosesAndReconnects()
     QCOMPARE(s.server.socketConnectionsTotal(), 2);
 }
 
+void TestSocket::keepAliveOnTheConnection_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("open") << true;
+    QTest::newRow("handshake unanswered") << false;
+}
+
 void TestSocket::keepAliveOnTheConnection()
 {
+    QFETCH(bool, answered);
     Server s;
+    SilentServer silent;
     Harness h;
-    h.client.connect(s.server.baseUrl(), s.token);
-    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    h.client.connect(answered ? s.server.baseUrl() : silent.baseUrl(), s.token);
+    if (answered)
+        QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(silent.held.size(), 1, patience);
     auto* transport = h.client.findChild<QWebSocket*>()->findChild<QAbstractSocket*>();
     QVERIFY(transport);
     const int fd = int(transport->socketDescriptor());
@@ -281,13 +313,45 @@ void TestSocket::keepAliveOnTheConnection()
         socklen_t size = sizeof value;
         return getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
     };
-    QCOMPARE(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(option(SOL_SOCKET, SO_KEEPALIVE), 1, patience);
     QCOMPARE(option(IPPROTO_TCP, TCP_KEEPIDLE), int(SocketKeepAlive::idle.count()));
     QCOMPARE(option(IPPROTO_TCP, TCP_KEEPINTVL), int(SocketKeepAlive::interval.count()));
     QCOMPARE(option(IPPROTO_TCP, TCP_KEEPCNT), SocketKeepAlive::probes);
     QCOMPARE(option(IPPROTO_TCP, TCP_USER_TIMEOUT), int(SocketKeepAlive::unacknowledged.count()));
     // About a minute for a silent dead peer.
     QVERIFY(SocketKeepAlive::idle + SocketKeepAlive::interval * SocketKeepAlive::probes <= 70s);
+    QCOMPARE(h.client.state(), answered ? SocketClient::State::Connected : SocketClient::State::Connecting);
+}
+
+// A server that takes the connection and never answers the upgrade: the handshake fails once its
+// time is up, and the client reconnects with the usual backoff.
+void TestSocket::unansweredHandshakeFailsAndRetries()
+{
+    SilentServer silent;
+    Harness h({30ms, 20ms, 100ms});
+    h.client.connect(silent.baseUrl(), QStringLiteral("t"));
+    QCOMPARE(h.client.state(), SocketClient::State::Connecting);
+    QTRY_VERIFY_WITH_TIMEOUT(h.log.size() >= 3 && silent.held.size() >= 3, patience);
+    QCOMPARE(h.log.mid(0, 3), (QStringList{"down 0", "down 1", "down 2"}));
+    // Each attempt is given up on the client's side: the server sees it go.
+    QTRY_VERIFY_WITH_TIMEOUT(silent.held.first()->state() == QAbstractSocket::UnconnectedState, patience);
+}
+
+// A set-up run again while connected replaces the connection; until the new one answers there is
+// no open connection, and that is what is reported.
+void TestSocket::connectWhileConnectedToAServerThatNeverAnswers()
+{
+    Server s;
+    SilentServer silent;
+    Harness h({30ms, 20ms, 100ms});
+    h.client.connect(s.server.baseUrl(), s.token);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
+
+    h.client.connect(silent.baseUrl(), s.token);
+    QCOMPARE(h.log, (QStringList{"up", "down 0"}));
+    QTRY_VERIFY_WITH_TIMEOUT(h.log.size() >= 4, patience);
+    QVERIFY(!h.log.mid(1).contains("up"));
+    QCOMPARE(h.log.mid(1, 3), (QStringList{"down 0", "down 0", "down 1"}));
 }
 
 void TestSocket::goingAwayGivesNoReason_data()
@@ -350,13 +414,14 @@ void TestSocket::connectWhileConnected()
     h.client.connect(s.server.baseUrl(), s.token);
     QTRY_COMPARE_WITH_TIMEOUT(h.log, QStringList{"up"}, patience);
 
+    // The old connection closes at once; the new one is reported when it answers.
     h.client.connect(s.server.baseUrl(), s.token);
-    QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "up"}), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(h.log, (QStringList{"up", "down 0", "up"}), patience);
     // Once the old connection is gone on both ends, it has had every chance to report.
     QTRY_COMPARE_WITH_TIMEOUT(h.connections(), 1, patience);
     QTRY_COMPARE_WITH_TIMEOUT(s.server.socketCount(), 1, patience);
     QCOMPARE(s.server.socketConnectionsTotal(), 2);
-    QCOMPARE(h.log, (QStringList{"up", "up"}));
+    QCOMPARE(h.log, (QStringList{"up", "down 0", "up"}));
     QCOMPARE(h.client.state(), SocketClient::State::Connected);
 }
 
@@ -378,7 +443,7 @@ void TestSocket::connectToAnInvalidURLChangesNothing()
 void TestSocket::connectWhileReconnectPending()
 {
     Server s;
-    Harness h({30ms, 300ms});
+    Harness h({30ms, 300ms, 10s});
     s.server.setAcceptSockets(false);
     h.client.connect(s.server.baseUrl(), s.token);
     QTRY_COMPARE_WITH_TIMEOUT(h.client.state(), SocketClient::State::Waiting, patience);
@@ -395,7 +460,7 @@ void TestSocket::connectWhileReconnectPending()
 void TestSocket::disconnectWhileReconnectPending()
 {
     Server s;
-    Harness h({30ms, 50ms});
+    Harness h({30ms, 50ms, 10s});
     s.server.setAcceptSockets(false);
     h.client.connect(s.server.baseUrl(), s.token);
     QTRY_COMPARE_WITH_TIMEOUT(h.client.state(), SocketClient::State::Waiting, patience);

@@ -26,6 +26,7 @@ private slots:
     void loadConversationReplacesAndMarksRead_data();
     void loadConversationReplacesAndMarksRead();
     void loadConversationFailure();
+    void loadKeepsWhatArrivedMeanwhile();
     void cannedIsFetchedOncePerProduct_data();
     void cannedIsFetchedOncePerProduct();
     void conversationActionsMergeTheReply_data();
@@ -95,6 +96,41 @@ void TestSessionActions::loadConversationFailure()
     QCOMPARE(s.banner(), std::optional<QString>("Conversation not found"));
     QCOMPARE(s.conversations(), conversations);
     QCOMPARE(s.messages(), messages);
+}
+
+// The reply predates a visitor message and a read receipt that the socket brought while it was on
+// its way: both stay, and the message keeps its row after the loaded ones.
+void TestSessionActions::loadKeepsWhatArrivedMeanwhile()
+{
+    SessionHarness h{steadyTimings()};
+    QVERIFY(h.bootstrapSignedIn());
+    Session& s = *h.session;
+    const QString id = QString::fromLatin1(DevServer::fixtureConvOpen);
+    const QList<QJsonObject> snapshot = h.server.messages(id);
+    QSignalSpy replaced(&s, &Session::messagesReplaced);
+    h.server.setReplyDelay(600);
+    const auto loaded = inBackground(s.loadConversation(id));
+    QVERIFY(waitUntil([&] { return !h.requestsTo("/v1/agent/conversations/" + id).isEmpty(); }));
+    const QJsonObject arrived = h.server.postVisitorMessage(id, QStringLiteral("while it loads"));
+    const QDateTime readAt(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC);
+    QVERIFY(h.push(
+        {{{"type", "read"}, {"conversationId", id}, {"by", "visitor"}, {"at", "2030-01-02T03:04:00Z"}}}));
+    QCOMPARE(s.messages().value(id).size(), 1);
+    QVERIFY(waitUntil([&] { return *loaded; }));
+    h.server.setReplyDelay(0);
+
+    const QList<Message> messages = s.messages().value(id);
+    QCOMPARE(messages.size(), snapshot.size() + 1);
+    for (qsizetype i = 0; i < snapshot.size(); ++i)
+        QCOMPARE(messages[i].id, snapshot[i].value("_id").toString());
+    QCOMPARE(messages.last().id, arrived.value("_id").toString());
+    QCOMPARE(replaced.count(), 0); // rows were inserted, none taken away
+    const Conversation conversation = *h.listed(id);
+    QCOMPARE(conversation.lastMessagePreview, std::optional<QString>("while it loads"));
+    QCOMPARE(conversation.lastMessageAt.value(),
+             QDateTime::fromString(arrived.value("createdAt").toString(), Qt::ISODateWithMs));
+    QCOMPARE(conversation.visitorLastReadAt.value(), readAt);
+    QCOMPARE(conversation.agentUnread, std::optional<qint64>(0));
 }
 
 void TestSessionActions::cannedIsFetchedOncePerProduct_data()

@@ -11,6 +11,7 @@ private slots:
     void refreshFailure_data();
     void refreshFailure();
     void openFailureCancelsSlowClosedList();
+    void refreshKeepsWhatArrivedMeanwhile();
     void refreshWithoutAgentDoesNothing();
     void filterAndOrder_data();
     void filterAndOrder();
@@ -155,6 +156,39 @@ void TestSessionLists::openFailureCancelsSlowClosedList()
     QTRY_VERIFY_WITH_TIMEOUT(!session->isLoadingList(), 20000);
     QCOMPARE(session->banner(), QStringLiteral("open down"));
     QVERIFY(session->conversations().isEmpty());
+}
+
+// The lists predate what the socket brought while they were on their way: a message's preview and
+// time, a changed conversation and a new one all stay.
+void TestSessionLists::refreshKeepsWhatArrivedMeanwhile()
+{
+    SessionHarness h{steadyTimings()};
+    QVERIFY(h.bootstrapSignedIn());
+    Session& s = *h.session;
+    const qint64 unread = h.listed("conv-mine")->agentUnread.value_or(0);
+    h.server.setReplyDelay(600);
+    const auto refreshed = inBackground(s.refreshConversations());
+    QVERIFY(waitUntil([&] { return h.requestsTo(listPath).size() == 4; })); // the set-up's two, then these
+    const QJsonObject arrived =
+        h.server.postVisitorMessage("conv-mine", QStringLiteral("during the refresh"));
+    QJsonObject assigned = *h.server.conversation("conv-open");
+    assigned.insert("assigneeId", QString::fromLatin1(DevServer::fixtureAdminId));
+    h.server.changeConversation(assigned);
+    QJsonObject started = assigned;
+    started.insert("_id", "conv-new");
+    h.server.changeConversation(started);
+    QVERIFY(h.push({}));
+    QVERIFY(waitUntil([&] { return *refreshed; }));
+    h.server.setReplyDelay(0);
+
+    const Conversation mine = *h.listed("conv-mine");
+    QCOMPARE(mine.lastMessagePreview, std::optional<QString>("during the refresh"));
+    QCOMPARE(mine.lastMessageAt.value(),
+             QDateTime::fromString(arrived.value("createdAt").toString(), Qt::ISODateWithMs));
+    QCOMPARE(mine.agentUnread, std::optional<qint64>(unread + 1));
+    QCOMPARE(h.listed("conv-open")->assigneeId, std::optional<QString>(DevServer::fixtureAdminId));
+    QVERIFY(h.listed("conv-new"));
+    QCOMPARE(idsOf(s.conversations()).count("conv-new"), 1);
 }
 
 void TestSessionLists::refreshWithoutAgentDoesNothing()

@@ -40,6 +40,7 @@ private slots:
     void setUpAgainTellsTheNewConnectionWhatIsViewed();
     void logoutSendsNothingViewedThenCloses();
     void viewingResentWhenConnectionComesUp();
+    void socketReturnCatchesUp();
     void staleRepliesAreDropped_data();
     void staleRepliesAreDropped();
     void quietFailures();
@@ -357,6 +358,48 @@ void TestSessionStartup::viewingResentWhenConnectionComesUp()
     QCOMPARE(connected.count(), 2);
     QVERIFY(h.flushFrames());
     QCOMPARE(viewingFrames(h), (QStringList{"null", "conv-mine", "conv-mine"}));
+}
+
+// What the server took in while the socket was down reaches the store when it is back: the inbox
+// and the open conversation are fetched again and merged with what is held.
+void TestSessionStartup::socketReturnCatchesUp()
+{
+    SessionTimings timings = steadyTimings();
+    timings.socket.reconnectBase = 20ms;
+    SessionHarness h{timings};
+    QVERIFY(h.bootstrapSignedIn());
+    Session& s = *h.session;
+    const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
+    const QString detailPath = "/v1/agent/conversations/" + open;
+    s.setSelectedConversationId(open);
+    QCoro::waitFor(s.loadConversation(open));
+    // The set-up's own connection fetched nothing more.
+    QCOMPARE(h.requestsTo("/v1/agent/conversations").size(), 2);
+    QCOMPARE(h.requestsTo(detailPath).size(), 1);
+
+    h.server.setAcceptSockets(false);
+    h.server.dropSockets();
+    QTRY_VERIFY(!s.socketConnected());
+    for (int i = 0; i < 5; ++i)
+        h.server.postVisitorMessage(open, QStringLiteral("missed %1").arg(i));
+    h.server.postVisitorMessage("conv-mine", QStringLiteral("missed elsewhere"));
+    h.server.setAcceptSockets(true);
+
+    const auto ids = [](const auto& messages, auto id) {
+        QStringList found;
+        for (const auto& message : messages)
+            found.append(id(message));
+        return found;
+    };
+    const QStringList held =
+        ids(h.server.messages(open), [](const QJsonObject& m) { return m.value("_id").toString(); });
+    QVERIFY(waitUntil([&] {
+        return ids(s.messages().value(open), [](const Message& m) { return m.id; }) == held &&
+               h.listed("conv-mine")->lastMessagePreview == u"missed elsewhere";
+    }));
+    QVERIFY(s.socketConnected());
+    QCOMPARE(h.listed(open)->lastMessagePreview, std::optional<QString>("missed 4"));
+    QCOMPARE(h.requestsTo(detailPath).size(), 2);
 }
 
 void TestSessionStartup::staleRepliesAreDropped_data()

@@ -32,6 +32,7 @@ public:
 
 struct ConversationFixture : LocalStore {
     std::unique_ptr<QWidget> window;
+    SessionTimings timings = steadyTimings();
 
     ConversationFixture()
     {
@@ -51,7 +52,7 @@ struct ConversationFixture : LocalStore {
         if (!server.listen())
             return false;
         storeToken(QString::fromLatin1(DevServer::fixtureAgentId));
-        session = newSession(steadyTimings());
+        session = newSession(timings);
         if (live)
             return startLive();
         if (!QCoro::waitFor(session->loadIdentity()))

@@ -7,6 +7,7 @@
 #include "workspace/SuggestionList.h"
 
 #include "server/SocketClient.h"
+#include "session/SessionText.h"
 
 #include <QFileDialog>
 #include <QJsonArray>
@@ -396,6 +397,63 @@ private slots:
         QVERIFY(waitUntil([&] { return !host.composer->isSending(); }));
         QCOMPARE(host.composer->text(), QString());
         QCOMPARE(h.session->messages().value(convOpen).last().body, QStringLiteral("hello there"));
+    }
+
+    void cutOffSendThatLandedIsDone_data()
+    {
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<bool>("editedSince");
+        QTest::newRow("reply") << false << false;
+        QTest::newRow("note with a mention") << true << false;
+        QTest::newRow("text edited since") << false << true;
+    }
+
+    // The connection closes after the request went out, but the server stored the message: when
+    // its copy arrives over the socket, the text given back goes, as after a send that succeeded.
+    void cutOffSendThatLandedIsDone()
+    {
+        QFETCH(bool, note);
+        QFETCH(bool, editedSince);
+        ComposerHarness h;
+        addTeammates(h.server);
+        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAgentId), true));
+        ScriptedReply cutOff;
+        cutOff.hangUp = true;
+        h.server.script("POST", QStringLiteral("/v1/agent/conversations/*/messages"), cutOff);
+        Host host(h.session.get(), convOpen);
+        MessageComposer* composer = host.composer;
+        composer->setNote(note);
+        QTest::keyClicks(composer->editor(), note ? QStringLiteral("@Ann") : QStringLiteral("on its way"));
+        if (note) {
+            pressReturn(composer->editor());
+            QTest::keyClicks(composer->editor(), QStringLiteral("on its way"));
+            QCOMPARE(composer->pickedMentions().size(), 1);
+        }
+        const QString typed = composer->text();
+        pressReturn(composer->editor());
+        QVERIFY(waitUntil([&] { return !composer->isSending(); }));
+        QCOMPARE(h.session->banner(),
+                 std::optional<QString>(QStringLiteral("Network error: Connection closed")));
+        QCOMPARE(composer->text(), typed);
+        QCOMPARE(composer->pickedMentions().size(), note ? 1 : 0);
+        if (editedSince)
+            QTest::keyClicks(composer->editor(), QStringLiteral("!"));
+        const QString shown = composer->text();
+
+        // Another's message with the body, and the agent's own with another, are not it.
+        const auto stored = [&](const QString& sender, const QString& agent, const QString& body) {
+            return h.server.addMessage(
+                {{"conversationId", convOpen}, {"sender", sender}, {"agentId", agent}, {"body", body}});
+        };
+        const QString self = QString::fromLatin1(DevServer::fixtureAgentId);
+        const QString kind = note ? QStringLiteral("note") : QStringLiteral("agent");
+        QVERIFY(h.push({{{"type", "message"},
+                         {"message", stored(kind, QStringLiteral("agent-ann"), trimmedText(typed))}},
+                        {{"type", "message"}, {"message", stored(kind, self, QStringLiteral("else"))}}}));
+        QCOMPARE(composer->text(), shown);
+        QVERIFY(h.push({{{"type", "message"}, {"message", stored(kind, self, trimmedText(typed))}}}));
+        QCOMPARE(composer->text(), editedSince ? shown : QString());
+        QVERIFY(composer->pickedMentions().isEmpty());
     }
 
     void sendOutlivesTheComposer()

@@ -84,6 +84,7 @@ private slots:
         QTest::addColumn<QString>("conversationId");
         QTest::addColumn<QString>("stateLine");
         QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QDateTime>("now"); // invalid: the harness's clock
 
         const QString assignAda = QStringLiteral("Assign to Ada Park");
         const QString assignBo = QStringLiteral("Assign to Bo Chen");
@@ -92,24 +93,36 @@ private slots:
                                     << QStringList({"--Assign", "Assign to Me", assignAda, assignBo,
                                                     "--Snooze", "Snooze Until Tomorrow Morning",
                                                     "Snooze for 3 Days", "--", "Mute Notifications",
-                                                    "Close Conversation"});
+                                                    "Close Conversation"})
+            << QDateTime();
         QTest::newRow("assigned to me")
             << "conv-mine"
             << "Assigned to you"
             << QStringList({"--Assign", "Unassign", assignAda, "--Snooze", "Snooze Until Tomorrow Morning",
-                            "Snooze for 3 Days", "--", "Mute Notifications", "Close Conversation"});
+                            "Snooze for 3 Days", "--", "Mute Notifications", "Close Conversation"})
+            << QDateTime();
         QTest::newRow("assigned to a teammate, closed")
             << "conv-closed"
             << "Assigned to Ada Park"
             << QStringList({"--Assign", "Assign to Me", "Unassign", assignBo, "--Snooze",
                             "Snooze Until Tomorrow Morning", "Snooze for 3 Days", "--", "Mute Notifications",
-                            "Reopen Conversation"});
+                            "Reopen Conversation"})
+            << QDateTime();
         QTest::newRow("snoozed") << "conv-snoozed"
                                  << "Unassigned \u00b7 Snoozed in 74 years"
                                  << QStringList({"--Assign", "Assign to Me", assignAda, assignBo, "--Snooze",
                                                  "Snooze Until Tomorrow Morning", "Snooze for 3 Days",
                                                  "Unsnooze", "--", "Mute Notifications",
-                                                 "Close Conversation"});
+                                                 "Close Conversation"})
+            << QDateTime();
+        // The fixture's snooze runs to 2099: a day later it has ended.
+        QTest::newRow("snooze over") << "conv-snoozed"
+                                     << "Unassigned"
+                                     << QStringList({"--Assign", "Assign to Me", assignAda, assignBo,
+                                                     "--Snooze", "Snooze Until Tomorrow Morning",
+                                                     "Snooze for 3 Days", "--", "Mute Notifications",
+                                                     "Close Conversation"})
+                                     << utc(2099, 1, 2, 0, 0);
     }
     void menuItems()
     {
@@ -119,10 +132,30 @@ private slots:
 
         ComposerHarness h;
         QVERIFY(h.signIn());
+        QFETCH(QDateTime, now);
+        if (now.isValid())
+            h.clock = now;
         ConversationHeader header(h.session.get(), conversationId);
         header.setClock([&] { return h.clock; }, berlin);
         QCOMPARE(header.stateLine(), stateLine);
         QCOMPARE(itemTexts(header.actionsMenu()), items);
+    }
+
+    void ampersandInTeammateName()
+    {
+        ComposerHarness h;
+        DevAgent tom;
+        tom.id = QStringLiteral("agent-tom");
+        tom.name = QStringLiteral("Tom & Jerry");
+        tom.email = QStringLiteral("tom@example.com");
+        tom.password = QStringLiteral("tom-pass");
+        tom.productIds = QStringList{QStringLiteral("prod-a"), QStringLiteral("prod-b")};
+        h.server.addAgent(tom);
+        QVERIFY(h.signIn());
+        ConversationHeader header(h.session.get(), QStringLiteral("conv-open"));
+        QAction* assign = item(header.actionsMenu(), QStringLiteral("Assign to Tom && Jerry"));
+        QVERIFY2(assign, qPrintable(itemTexts(header.actionsMenu()).join(u'|')));
+        QCOMPARE(assign->data().toString(), QStringLiteral("agent-tom"));
     }
 
     void absentConversation()

@@ -90,6 +90,7 @@ private slots:
     void openingLoadsAndClearsUnread();
     void realtimeMessageAppendsOnceAndScrolls();
     void firstRenderIsNotAnimated();
+    void messagesFromMeanwhileKeepTheirRows();
     void readMarkMoves();
     void liveBlocksComeAndGo();
     void everyFormLightAndDark();
@@ -209,6 +210,52 @@ void TestConversationView::firstRenderIsNotAnimated()
     ConversationDetailView* empty = f.open("conv-empty");
     QCOMPARE(empty->messageList()->verticalScrollBar()->value(), 0);
     QVERIFY(!empty->messageList()->isScrollAnimating());
+}
+
+// A message that arrives while the conversation loads, and those the server took in while the
+// socket was down, become rows beside the ones shown: nothing shown goes, nothing shows twice.
+void TestConversationView::messagesFromMeanwhileKeepTheirRows()
+{
+    ConversationFixture f;
+    f.timings.socket.reconnectBase = 20ms;
+    QVERIFY(f.signIn(true));
+    const QString id = QString::fromLatin1(DevServer::fixtureConvOpen);
+    f.session->setSelectedConversationId(id);
+    const auto serverIds = [&] {
+        QStringList ids;
+        for (const QJsonObject& message : f.server.messages(id))
+            ids.append(message.value("_id").toString());
+        return ids;
+    };
+    const QStringList before = serverIds();
+    f.server.setReplyDelay(600);
+    ConversationDetailView* view = f.open(id);
+    MessageListModel* model = view->messageModel();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy loaded(view, &ConversationDetailView::loaded);
+    QTRY_VERIFY(!f.requestsTo("/v1/agent/conversations/" + id).isEmpty());
+    const QString arrived = f.server.postVisitorMessage(id, "while it loads").value("_id").toString();
+    QTRY_COMPARE(model->messageCount(), 1);
+    QVERIFY(loaded.wait(10000));
+    f.server.setReplyDelay(0);
+    QCOMPARE(model->messageCount(), before.size() + 1);
+    QCOMPARE(rowOf(model, arrived), before.size());
+    QCOMPARE(f.listed(id)->lastMessagePreview, std::optional<QString>("while it loads"));
+
+    f.server.setAcceptSockets(false);
+    f.server.dropSockets();
+    QTRY_VERIFY(!f.session->socketConnected());
+    for (int i = 0; i < 6; ++i)
+        f.server.postVisitorMessage(id, QStringLiteral("missed %1").arg(i));
+    f.server.setAcceptSockets(true);
+    QTRY_COMPARE_WITH_TIMEOUT(model->messageCount(), before.size() + 7, 10000);
+    const QStringList shown = serverIds();
+    for (int row = 0; row < shown.size(); ++row)
+        QCOMPARE(model->data(model->index(row), MessageListModel::IdRole).toString(), shown[row]);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    view->messageList()->grab().save(screenshotPath("caught-up.png"));
 }
 
 void TestConversationView::readMarkMoves()
@@ -395,12 +442,27 @@ void TestConversationView::everyFormLightAndDark()
     QCOMPARE(model->index(9).data(MessageListModel::IdRole).toString(), QStringLiteral("rating"));
     QCOMPARE(model->seenMessageId(), f.session->messages().value("conv-all").at(2).id);
 
-    view->window()->grab().save(screenshotPath("every-form-light.png"));
+    const QImage lightShot = view->window()->grab().toImage();
+    lightShot.save(screenshotPath("every-form-light.png"));
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkPalette());
     QTest::qWait(50);
-    view->window()->grab().save(screenshotPath("every-form-dark.png"));
+    const QImage darkShot = view->window()->grab().toImage();
+    darkShot.save(screenshotPath("every-form-dark.png"));
     QApplication::setPalette(light);
+
+    // The agent's two bubbles turn over with the scheme: each picture holds blocks of its own fill.
+    const auto pixelsOf = [](const QImage& image, const QColor& colour) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        qsizetype count = 0;
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            count += std::count(line, line + rgb.width(), colour.rgb());
+        }
+        return count;
+    };
+    QVERIFY(pixelsOf(lightShot, MessageBubble::agentColours(false).fill) > 2000);
+    QVERIFY(pixelsOf(darkShot, MessageBubble::agentColours(true).fill) > 2000);
 }
 
 void TestConversationView::thumbnailLoadsWithoutToken()
