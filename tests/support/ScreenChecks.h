@@ -41,6 +41,16 @@ inline bool placeholderFits(const QWidget* editor, const QRect& area, const QStr
     return needed.width() <= area.width() && needed.height() <= area.height();
 }
 
+// An empty editor's placeholder, drawn inside its viewport less the document's margin.
+template <class Editor> std::pair<QString, bool> editorPlaceholder(const Editor* edit)
+{
+    if (!edit->toPlainText().isEmpty() || edit->placeholderText().isEmpty())
+        return {};
+    const QRect area = edit->viewport()->rect().marginsRemoved(
+        QMargins(1, 1, 1, 1) * int(edit->document()->documentMargin()));
+    return {edit->placeholderText(), placeholderFits(edit, area, edit->placeholderText())};
+}
+
 // The text a widget shows that must fit it, and whether it does; empty text for widgets with none.
 inline std::pair<QString, bool> shownText(const QWidget* widget)
 {
@@ -84,20 +94,10 @@ inline std::pair<QString, bool> shownText(const QWidget* widget)
         const int needed = group->fontMetrics().horizontalAdvance(group->title());
         return {group->title(), group->title().isEmpty() || needed <= group->width()};
     }
-    if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) {
-        if (!edit->toPlainText().isEmpty() || edit->placeholderText().isEmpty())
-            return {};
-        const QRect area = edit->viewport()->rect().marginsRemoved(
-            QMargins(1, 1, 1, 1) * int(edit->document()->documentMargin()));
-        return {edit->placeholderText(), placeholderFits(edit, area, edit->placeholderText())};
-    }
-    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget)) {
-        if (!edit->toPlainText().isEmpty() || edit->placeholderText().isEmpty())
-            return {};
-        const QRect area = edit->viewport()->rect().marginsRemoved(
-            QMargins(1, 1, 1, 1) * int(edit->document()->documentMargin()));
-        return {edit->placeholderText(), placeholderFits(edit, area, edit->placeholderText())};
-    }
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+        return editorPlaceholder(edit);
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+        return editorPlaceholder(edit);
     return {};
 }
 
