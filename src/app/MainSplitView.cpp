@@ -86,14 +86,19 @@ void DetailColumn::showVisitorPanel()
 {
     const bool shown = m_session->selectedConversationId() && m_session->showVisitorPanel();
     if (shown && !m_visitorPanel) {
-        // Built once and kept across selections, with its own state.
+        // Kept across selections, with its own state, for as long as it stays shown.
         m_visitorPanel = makeVisitorPanel(m_session, this);
         m_visitorPanel->setFixedWidth(visitorPanelWidth);
         m_row->addWidget(m_visitorPanel);
+        m_visitorPanel->show();
+    } else if (!shown && m_visitorPanel) {
+        // Hiding it ends it: it loads nothing more, and the next one starts afresh.
+        m_visitorPanel->hide();
+        m_session->disconnect(m_visitorPanel);
+        m_visitorPanel->deleteLater();
+        m_visitorPanel = nullptr;
     }
     m_divider->setVisible(shown);
-    if (m_visitorPanel)
-        m_visitorPanel->setVisible(shown);
 }
 
 MainSplitView::MainSplitView(Session* session, QWidget* parent)

@@ -16,6 +16,19 @@ namespace {
 
 // Thumbnails are kept at most this big: twice the largest shown size.
 constexpr QSize keptSize{440, 360};
+constexpr qint64 defaultCapacity = 32 * 1024 * 1024;
+
+// The pixel bytes a read at `scaled` takes. JPEG decodes at a power-of-two fraction of each side,
+// an eighth at best, before the last scaling step; the other readers may decode the whole image
+// first (a one-bit PNG does), so theirs are counted at full size.
+qint64 decodedBytes(const QImageReader& reader, QSize full, QSize scaled)
+{
+    const qint64 fullPixels = qint64(full.width()) * full.height();
+    if (reader.format() != "jpeg")
+        return 4 * fullPixels;
+    const qint64 eighth = qint64((full.width() + 7) / 8) * ((full.height() + 7) / 8);
+    return 4 * qMax(qint64(scaled.width()) * scaled.height(), qMin(eighth, fullPixels));
+}
 
 QImage decode(const QByteArray& bytes, qint64 maxPixelBytes)
 {
@@ -24,17 +37,23 @@ QImage decode(const QByteArray& bytes, qint64 maxPixelBytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() * 4 > maxPixelBytes)
+    if (!size.isValid() || size.isEmpty())
         return {};
-    if (size.width() > keptSize.width() || size.height() > keptSize.height())
-        reader.setScaledSize(size.scaled(keptSize, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
+    const bool shrink = size.width() > keptSize.width() || size.height() > keptSize.height();
+    const QSize shown = shrink ? size.scaled(keptSize, Qt::KeepAspectRatio).expandedTo({1, 1}) : size;
+    if (decodedBytes(reader, size, shown) > maxPixelBytes)
         return {};
-    return image;
+    if (shrink)
+        reader.setScaledSize(shown);
+    return reader.read();
 }
 
 } // namespace
+
+AttachmentImageCache::AttachmentImageCache()
+{
+    m_images.setMaxCost(defaultCapacity);
+}
 
 AttachmentImageCache& AttachmentImageCache::shared()
 {
@@ -53,32 +72,41 @@ void AttachmentImageCache::setLimits(qint64 maxBodyBytes, qint64 maxPixelBytes)
     m_maxPixelBytes = maxPixelBytes;
 }
 
+void AttachmentImageCache::setCapacity(qint64 bytes)
+{
+    m_images.setMaxCost(bytes);
+}
+
 AttachmentImageCache::State AttachmentImageCache::state(const QUrl& url) const
 {
-    return m_entries.value(url).state;
+    if (m_images.contains(url))
+        return State::Loaded;
+    return m_pending.value(url, State::Absent);
 }
 
 QImage AttachmentImageCache::image(const QUrl& url) const
 {
-    return m_entries.value(url).image;
+    const QImage* image = m_images.object(url); // moves it to the most recently used end
+    return image ? *image : QImage();
 }
 
 void AttachmentImageCache::forgetFailures()
 {
-    m_entries.removeIf([](const auto& it) { return it.value().state == State::Failed; });
+    m_pending.removeIf([](const auto& it) { return it.value() == State::Failed; });
 }
 
 void AttachmentImageCache::clear()
 {
-    m_entries.clear();
+    m_images.clear();
+    m_pending.clear();
     ++m_generation;
 }
 
 void AttachmentImageCache::request(const QUrl& url)
 {
-    if (!m_network || m_entries.value(url).state != State::Absent)
+    if (!m_network || state(url) != State::Absent)
         return;
-    m_entries[url].state = State::Loading;
+    m_pending.insert(url, State::Loading);
     // A plain request: no bearer token, no credential of the client's.
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -89,7 +117,7 @@ void AttachmentImageCache::request(const QUrl& url)
     const auto fail = [this, url, generation] {
         if (generation != m_generation)
             return;
-        m_entries[url] = {State::Failed, {}};
+        m_pending.insert(url, State::Failed);
         emit finished(url);
     };
     connect(reply, &QNetworkReply::readyRead, reply, [reply, body, limit] {
@@ -128,6 +156,13 @@ void AttachmentImageCache::request(const QUrl& url)
 
 void AttachmentImageCache::decoded(const QUrl& url, const QImage& image)
 {
-    m_entries[url] = {image.isNull() ? State::Failed : State::Loaded, image};
+    if (image.isNull()) {
+        m_pending.insert(url, State::Failed);
+    } else {
+        m_pending.remove(url);
+        // Older thumbnails make room; one bigger than the whole bound is dropped, and shows as failed.
+        if (!m_images.insert(url, new QImage(image), qsizetype(image.sizeInBytes())))
+            m_pending.insert(url, State::Failed);
+    }
     emit finished(url);
 }

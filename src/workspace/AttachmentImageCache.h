@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -8,9 +9,11 @@
 
 class QNetworkAccessManager;
 
-// Thumbnails of image attachments, loaded once per address for the life of the process. Requests
-// go out with no credential; a body past the size limit is abandoned, and decoding runs on a
-// worker thread with a pixel limit, so a hostile image cannot exhaust memory.
+// Thumbnails of image attachments, loaded once per address and kept while they fit the cache's
+// byte bound (the least recently shown go first, and load again when shown again). Requests go
+// out with no credential; a body past the size limit is abandoned, and decoding runs on a worker
+// thread at the size shown with a limit on the pixels decoded, so a hostile image cannot exhaust
+// memory.
 class AttachmentImageCache : public QObject {
     Q_OBJECT
 public:
@@ -22,9 +25,11 @@ public:
     void setNetwork(QNetworkAccessManager* network);
     // Defaults: 20 MiB of body, 64 MiB of decoded pixels.
     void setLimits(qint64 maxBodyBytes, qint64 maxPixelBytes);
+    // The pixel bytes kept at most (32 MiB); lowering it evicts at once.
+    void setCapacity(qint64 bytes);
 
     State state(const QUrl& url) const;
-    // The decoded image; null until loaded.
+    // The decoded image, counted as a use; null unless loaded.
     QImage image(const QUrl& url) const;
     // Starts a load unless the address is already loading, loaded or failed.
     void request(const QUrl& url);
@@ -38,14 +43,11 @@ signals:
     void finished(const QUrl& url);
 
 private:
-    AttachmentImageCache() = default;
+    AttachmentImageCache();
     void decoded(const QUrl& url, const QImage& image);
 
-    struct Entry {
-        State state = State::Absent;
-        QImage image;
-    };
-    QHash<QUrl, Entry> m_entries;
+    QCache<QUrl, QImage> m_images; // the loaded ones, cost in bytes
+    QHash<QUrl, State> m_pending;   // loading or failed
     QPointer<QNetworkAccessManager> m_network;
     qint64 m_maxBodyBytes = 20 * 1024 * 1024;
     qint64 m_maxPixelBytes = 64 * 1024 * 1024;

@@ -1,5 +1,6 @@
 #include "workspace/AttachmentView.h"
 
+#include "app/DisplayText.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
 
@@ -95,6 +96,13 @@ QString AttachmentView::byteCount(qint64 bytes)
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+std::optional<QString> AttachmentView::sizeLine(const Attachment& attachment)
+{
+    if (!attachment.size || *attachment.size < 0)
+        return std::nullopt;
+    return byteCount(*attachment.size);
+}
+
 QSize AttachmentView::size(const Attachment& attachment, Form form, const QImage& image, int maxWidth,
                            const MessageStyle::Fonts& fonts)
 {
@@ -106,15 +114,15 @@ QSize AttachmentView::size(const Attachment& attachment, Form form, const QImage
         return image.size().scaled(limit, Qt::KeepAspectRatio);
     }
     const QFontMetricsF name(fonts.system13Medium);
-    const QFontMetricsF sizeLine(fonts.system11);
+    const QFontMetricsF sizeMetrics(fonts.system11);
     // Whole points, rounded up, so the painted line never needs eliding at its natural width.
     const auto advance = [](const QFontMetricsF& metrics, const QString& text) {
         return int(std::ceil(metrics.horizontalAdvance(text))) + 1;
     };
-    int textWidth = advance(name, cardName(attachment));
+    int textWidth = advance(name, DisplayText::visiblePrefix(cardName(attachment), maxWidth));
     int textHeight = QFontMetrics(fonts.system13Medium).height();
-    if (attachment.size) {
-        textWidth = qMax(textWidth, advance(sizeLine, byteCount(*attachment.size)));
+    if (const std::optional<QString> line = sizeLine(attachment)) {
+        textWidth = qMax(textWidth, advance(sizeMetrics, *line));
         textHeight += 1 + QFontMetrics(fonts.system11).height();
     }
     const int width = 10 + iconSize + 8 + textWidth + 10;
@@ -153,18 +161,19 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
     const QFontMetrics sizeMetrics(fonts.system11);
     const int textLeft = iconRect.right() + 1 + 8;
     const int textWidth = qMax(0, inner.right() + 1 - textLeft);
-    int textHeight = nameMetrics.height() + (attachment.size ? 1 + sizeMetrics.height() : 0);
+    const std::optional<QString> size = sizeLine(attachment);
+    int textHeight = nameMetrics.height() + (size ? 1 + sizeMetrics.height() : 0);
     int y = inner.center().y() - textHeight / 2 + 1;
     painter->setFont(fonts.system13Medium);
     painter->setPen(palette.color(QPalette::Text));
     painter->drawText(QRect(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                      nameMetrics.elidedText(cardName(attachment), Qt::ElideRight, textWidth));
-    if (attachment.size) {
+                      DisplayText::elidedLine(cardName(attachment), nameMetrics, textWidth));
+    if (size) {
         y += nameMetrics.height() + 1;
         painter->setFont(fonts.system11);
         painter->setPen(MessageStyle::secondary(palette));
         painter->drawText(QRect(textLeft, y, textWidth, sizeMetrics.height()),
-                          Qt::AlignLeft | Qt::TextSingleLine, byteCount(*attachment.size));
+                          Qt::AlignLeft | Qt::TextSingleLine, *size);
     }
     painter->restore();
 }

@@ -28,8 +28,10 @@ bool isOpenable(const QUrl& url);
 std::optional<QUrl> openableURL(const Attachment& attachment, const QUrl& baseURL);
 Form form(const Attachment& attachment, const QUrl& baseURL);
 QString tooltip(const Attachment& attachment, Form form);
-// The file card's size line: decimal multiples (1 KB = 1000 bytes).
+// A byte count in decimal multiples (1 KB = 1000 bytes).
 QString byteCount(qint64 bytes);
+// The file card's size line; none without a size, or for a negative one (no file has that).
+std::optional<QString> sizeLine(const Attachment& attachment);
 
 // `image` is null while the thumbnail loads or after it failed.
 QSize size(const Attachment& attachment, Form form, const QImage& image, int maxWidth,

@@ -6,10 +6,16 @@ namespace CannedMatching {
 
 QList<CannedResponse> matches(const QString& text, const QList<CannedResponse>& canned, qsizetype limit)
 {
-    const ComposerCharacters characters(text);
-    if (characters.size() == 0 || characters.at(0) != u"/")
+    const ComposerCharacters first = ComposerCharacters::following(text, 0, 1);
+    if (first.size() == 0 || first.at(0) != u"/")
         return {};
-    const ComposerCharacters query(text.mid(characters.offset(1)).toLower());
+    // A lower-cased response holds at most three code units, and so characters, for each of its
+    // own: a query longer than that is read no further, and then matches none of them.
+    qsizetype longest = 0;
+    for (const CannedResponse& response : canned)
+        longest = qMax(longest, 3 * qMax(response.shortcut.size(), response.body.size()));
+    const QString lowered = text.mid(first.offset(1)).toLower();
+    const ComposerCharacters query = ComposerCharacters::following(lowered, 0, longest + 1);
     QList<CannedResponse> found;
     for (const CannedResponse& response : canned) {
         if (found.size() >= limit)

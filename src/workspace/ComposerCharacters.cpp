@@ -15,6 +15,66 @@ char32_t firstScalar(QStringView character)
     return character.at(0).unicode();
 }
 
+qsizetype scalarStart(QStringView text, qsizetype end)
+{
+    return end >= 2 && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate() ? end - 2 : end - 1;
+}
+
+qsizetype scalarEnd(QStringView text, qsizetype start)
+{
+    return start + 1 < text.size() && text.at(start).isHighSurrogate() && text.at(start + 1).isLowSurrogate()
+               ? start + 2
+               : start + 1;
+}
+
+bool isRegionalIndicator(char32_t c)
+{
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+// The character starts of text[from, to), where `from` starts one and `to` ends a scalar. They
+// are those of the whole text: the rules that look back further than one scalar (emoji sequences,
+// flags) look back only within a character. Past `to` nothing is known unless it ends the text.
+QList<qsizetype> startsIn(QStringView text, qsizetype from, qsizetype to)
+{
+    QList<qsizetype> starts{from};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + from, to - from);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && from + at < to; at = finder.toNextBoundary())
+        starts.append(from + at);
+    return starts;
+}
+
+// Whether a character starts at `position`, when the scalars either side tell; not after a
+// joiner (an emoji sequence may go on) nor between two flag halves (it depends on how many).
+std::optional<bool> pairBreaks(QStringView text, qsizetype position)
+{
+    if (position <= 0 || position >= text.size())
+        return true;
+    if (text.at(position).isLowSurrogate() && text.at(position - 1).isHighSurrogate())
+        return false;
+    const char16_t x = text.at(position - 1).unicode();
+    const char16_t y = text.at(position).unicode();
+    if (x < 0x80 && y < 0x80) // plain ASCII: only a carriage return joins a line feed
+        return !(x == u'\r' && y == u'\n');
+    const qsizetype before = scalarStart(text, position);
+    const qsizetype after = scalarEnd(text, position);
+    const char32_t left = firstScalar(text.sliced(before, position - before));
+    if (left == 0x200D || (isRegionalIndicator(left) && isRegionalIndicator(firstScalar(text.sliced(position)))))
+        return std::nullopt;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + before, after - before);
+    finder.setPosition(position - before);
+    return finder.isAtBoundary();
+}
+
+// A place before `position` where a character surely starts.
+qsizetype knownStartBefore(QStringView text, qsizetype position)
+{
+    qsizetype from = scalarStart(text, position);
+    while (from > 0 && pairBreaks(text, from) != true)
+        from = scalarStart(text, from);
+    return from;
+}
+
 } // namespace
 
 ComposerCharacters::ComposerCharacters(QString text) : m_text(std::move(text))
@@ -25,6 +85,46 @@ ComposerCharacters::ComposerCharacters(QString text) : m_text(std::move(text))
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
         m_starts.append(at);
+}
+
+ComposerCharacters::ComposerCharacters(QString text, QList<qsizetype> starts)
+    : m_text(std::move(text)), m_starts(std::move(starts))
+{
+}
+
+ComposerCharacters ComposerCharacters::following(QStringView text, qsizetype from, qsizetype count)
+{
+    if (from >= text.size() || count <= 0)
+        return ComposerCharacters(QString());
+    // A window that holds the characters asked for, widened while it does not.
+    for (qsizetype span = 4 * count + 8;; span *= 2) {
+        qsizetype to = qMin(text.size(), from + span);
+        if (to < text.size() && text.at(to).isLowSurrogate() && text.at(to - 1).isHighSurrogate())
+            ++to; // never between the halves of a surrogate pair
+        QList<qsizetype> starts = startsIn(text, from, to);
+        if (to == text.size())
+            starts.append(to);
+        if (starts.size() > count || to == text.size()) {
+            starts.resize(qMin(starts.size(), count + 1));
+            for (qsizetype& start : starts)
+                start -= from;
+            const qsizetype end = starts.last();
+            return ComposerCharacters(text.sliced(from, end).toString(), std::move(starts));
+        }
+    }
+}
+
+bool ComposerCharacters::startsCharacter(QStringView text, qsizetype position)
+{
+    if (const std::optional<bool> known = pairBreaks(text, position))
+        return *known;
+    const QList<qsizetype> starts = startsIn(text, knownStartBefore(text, position), scalarEnd(text, position));
+    return starts.contains(position);
+}
+
+qsizetype ComposerCharacters::startBefore(QStringView text, qsizetype position)
+{
+    return startsIn(text, knownStartBefore(text, position), position).last();
 }
 
 QStringView ComposerCharacters::at(qsizetype index) const

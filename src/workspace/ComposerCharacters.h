@@ -10,6 +10,14 @@ class ComposerCharacters {
 public:
     explicit ComposerCharacters(QString text);
 
+    // Reading a few characters of a long text without segmenting the whole of it:
+    // the characters from `from` (where one starts), at most `count` of them (fewer at the end);
+    static ComposerCharacters following(QStringView text, qsizetype from, qsizetype count);
+    // whether a character starts at `position`;
+    static bool startsCharacter(QStringView text, qsizetype position);
+    // where the character that ends at `position` (where one starts) begins.
+    static qsizetype startBefore(QStringView text, qsizetype position);
+
     qsizetype size() const { return m_starts.size() - 1; }
     QStringView at(qsizetype index) const;
     // Offset of character `index` in the text; size() gives the text's length.
@@ -28,6 +36,8 @@ public:
     static bool same(QStringView a, QStringView b);
 
 private:
+    ComposerCharacters(QString text, QList<qsizetype> starts);
+
     QString m_text;
     QList<qsizetype> m_starts; // each character's offset, then the text's length
 };

@@ -177,7 +177,9 @@ void MessageListView::thumbnailFinished(const QUrl& url)
 
 void MessageListView::measureAll()
 {
-    settle(0, int(m_heights.size()) - 1);
+    // A long body takes a slice per measurement.
+    while (m_estimated > 0)
+        settle(0, int(m_heights.size()) - 1);
     m_slices.stop();
 }
 

@@ -35,6 +35,8 @@ public:
     bool isFullyMeasured() const { return m_estimated == 0; }
     // Measures every row still estimated at once, as the idle slices would.
     void measureAll();
+    // The progress marks of thumbnails in view are turning (a timer repaints them).
+    bool isTurningProgress() const { return m_spinner.isActive(); }
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -1,5 +1,6 @@
 #include "workspace/VisitorDescription.h"
 
+#include "model/Equality.h"
 #include "workspace/UserAgentInfo.h"
 
 #include <QStringList>
@@ -15,6 +16,16 @@ namespace {
 bool nonEmpty(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
+}
+
+// Equal but for case, canonically equivalent forms equal: folded between two decompositions, as
+// folding can itself leave a text that is not normalised.
+bool sameIgnoringCase(const QString& a, const QString& b)
+{
+    const auto folded = [](const QString& text) {
+        return text.normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_D);
+    };
+    return folded(a) == folded(b);
 }
 
 const VisitorMeta* metaOf(const std::optional<Conversation>& conversation)
@@ -95,7 +106,7 @@ QString placeLine(const std::optional<VisitorGeo>& geo)
     for (const std::optional<QString>* part : {&geo->city, &geo->region, &geo->country}) {
         if (!nonEmpty(*part))
             continue;
-        if (!kept.isEmpty() && kept.last().compare(**part, Qt::CaseInsensitive) == 0)
+        if (!kept.isEmpty() && sameIgnoringCase(kept.last(), **part))
             continue;
         kept.append(**part);
     }
@@ -146,7 +157,7 @@ std::optional<VisitorPage> currentPage(const std::optional<Conversation>& conver
     std::optional<QString> title;
     if (meta->pages) {
         const auto visit = std::find_if(meta->pages->crbegin(), meta->pages->crend(),
-                                        [&](const VisitorPage& p) { return p.url && *p.url == *meta->url; });
+                                        [&](const VisitorPage& p) { return p.url && ModelEquality::textEqual(*p.url, *meta->url); });
         if (visit != meta->pages->crend())
             title = visit->title;
     }

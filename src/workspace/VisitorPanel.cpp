@@ -8,6 +8,7 @@
 #include "workspace/VisitorPanelLists.h"
 #include "workspace/VisitorPanelWidgets.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -84,9 +85,7 @@ VisitorPanel::VisitorPanel(Session* session, QWidget* parent)
     m_currentPage = new PanelSection(QStringLiteral("Now viewing"), makeCurrentPage(), content);
     m_currentPage->setObjectName(QStringLiteral("currentPageSection"));
 
-    auto* customRows = new QWidget(content);
-    m_customRows = column(customRows, 10);
-    m_customData = new PanelSection(QStringLiteral("Custom data"), customRows, content);
+    m_customData = new PanelSection(QStringLiteral("Custom data"), makeCustomData(), content);
     m_customData->setObjectName(QStringLiteral("customDataSection"));
 
     m_historyModel = new HistoryModel(this);
@@ -224,6 +223,30 @@ QWidget* VisitorPanel::makeCurrentPage()
             open(*url);
     });
     return m_currentPageButton;
+}
+
+QWidget* VisitorPanel::makeCustomData()
+{
+    m_customDataModel = new CustomDataModel(this);
+    auto* list = new FittedListView;
+    list->setObjectName(QStringLiteral("customDataList"));
+    list->setAccessibleName(QStringLiteral("Custom data"));
+    list->setUniformItemSizes(false);
+    list->setItemDelegate(new CustomDataDelegate(list));
+    list->setModel(m_customDataModel);
+    connect(list, &FittedListView::rowTriggered, this,
+            [this](const QModelIndex& index) { open(index.data(VisitorPanelRoles::Url).toUrl()); });
+    // The values as the visitor's browser sent them, for copying.
+    auto* copyValue = new QAction(QStringLiteral("Copy"), list);
+    copyValue->setShortcut(QKeySequence::Copy);
+    copyValue->setShortcutContext(Qt::WidgetShortcut);
+    connect(copyValue, &QAction::triggered, list, [list] {
+        if (list->currentIndex().isValid())
+            QGuiApplication::clipboard()->setText(list->currentIndex().data(VisitorPanelRoles::Value).toString());
+    });
+    list->addAction(copyValue);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return list;
 }
 
 QWidget* VisitorPanel::makeJourney()
@@ -366,40 +389,8 @@ void VisitorPanel::fillCustomData(const std::optional<Conversation>& conversatio
 {
     QList<OrderedStringMap::Pair> pairs = VisitorDescription::customData(conversation);
     m_customData->setVisible(!pairs.isEmpty());
-    if (pairs == m_customPairs)
-        return;
-    m_customPairs = std::move(pairs);
-    while (QLayoutItem* item = m_customRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    QWidget* rows = m_customData->content();
-    for (const OrderedStringMap::Pair& pair : std::as_const(m_customPairs)) {
-        auto* entry = new QWidget(rows);
-        QVBoxLayout* layout = column(entry, 2);
-        BoundedLabel* key = textLabel(1, Theme::font(font(), 10), Tone::Secondary, false, entry);
-        key->setFullText(pair.key);
-        layout->addWidget(key);
-        if (const std::optional<QUrl> url = VisitorDescription::webURL(pair.value)) {
-            auto* link = new BlockButton(entry);
-            link->setObjectName(QStringLiteral("customDataLink"));
-            link->setToolTip(VisitorPanelStyle::plainToolTip(pair.value));
-            link->setAccessibleName(VisitorPanelStyle::accessibleText(pair.value));
-            QVBoxLayout* linkLayout = column(link, 0);
-            BoundedLabel* value = textLabel(6, Theme::font(font(), 13), Tone::Accent, false, link);
-            value->setFullText(pair.value);
-            BlockButton::passClicks(value);
-            linkLayout->addWidget(value);
-            connect(link, &QAbstractButton::clicked, this, [this, target = *url] { open(target); });
-            layout->addWidget(link);
-        } else {
-            BoundedLabel* value = textLabel(6, Theme::font(font(), 13), Tone::Primary, true, entry);
-            value->setObjectName(QStringLiteral("customDataValue"));
-            value->setFullText(pair.value);
-            layout->addWidget(value);
-        }
-        m_customRows->addWidget(entry);
-    }
+    if (pairs != m_customDataModel->pairs())
+        m_customDataModel->setPairs(std::move(pairs));
 }
 
 void VisitorPanel::fillJourney()

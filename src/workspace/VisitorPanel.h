@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/Conversation.h"
-#include "model/OrderedStringMap.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,12 +15,12 @@
 
 class BlockButton;
 class BoundedLabel;
+class CustomDataModel;
 class FittedListView;
 class HistoryModel;
 class JourneyModel;
 class PanelSection;
 class QLabel;
-class QVBoxLayout;
 class Session;
 
 // The side panel describing the visitor of the selected conversation: identity, location, the page
@@ -59,6 +58,7 @@ private:
     QWidget* makeIdentity();
     QWidget* makeLocation();
     QWidget* makeCurrentPage();
+    QWidget* makeCustomData();
     QWidget* makeJourney();
     QWidget* makeDevice();
 
@@ -93,7 +93,6 @@ private:
     quint64 m_historyGeneration = 0;
     QString m_filledId;
     std::optional<Conversation> m_filled;
-    QList<OrderedStringMap::Pair> m_customPairs;
 
     QWidget* m_identity = nullptr;
     BoundedLabel* m_name = nullptr;
@@ -114,7 +113,7 @@ private:
     BoundedLabel* m_currentUrl = nullptr;
 
     PanelSection* m_customData = nullptr;
-    QVBoxLayout* m_customRows = nullptr;
+    CustomDataModel* m_customDataModel = nullptr;
 
     PanelSection* m_history = nullptr;
     HistoryModel* m_historyModel = nullptr;

@@ -14,6 +14,10 @@ using VisitorPanelStyle::Tone;
 
 namespace {
 
+constexpr int customDataRowSpacing = 10;
+constexpr int customDataLineSpacing = 2;
+constexpr int customDataValueLines = 6;
+constexpr qsizetype customDataLinesKept = 20000; // values broken into lines, kept per width
 constexpr int journeyRowSpacing = 8;
 constexpr int historyRowSpacing = 10;
 constexpr int historyLineSpacing = 2;
@@ -43,6 +47,14 @@ void paintFocus(QPainter* painter, const QStyleOptionViewItem& option, const QRe
     (widget ? widget->style() : nullptr)->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
 }
 
+// No line break, tab or other control: it is one line if it is short enough.
+bool isSingleLine(const QString& text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
 struct HistoryFonts {
     explicit HistoryFonts(const QFont& base)
         : date(Theme::font(base, 12, QFont::Medium)), status(Theme::font(base, 10)),
@@ -59,6 +71,43 @@ int firstLineHeight(const HistoryFonts& fonts)
 }
 
 } // namespace
+
+void CustomDataModel::setPairs(QList<OrderedStringMap::Pair> pairs)
+{
+    beginResetModel();
+    m_pairs = std::move(pairs);
+    endResetModel();
+}
+
+int CustomDataModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_pairs.size());
+}
+
+QVariant CustomDataModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const OrderedStringMap::Pair& pair = m_pairs.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return VisitorPanelStyle::accessibleText(pair.key) + QLatin1String(", ") +
+               VisitorPanelStyle::accessibleText(pair.value);
+    case Qt::ToolTipRole:
+        return VisitorDescription::webURL(pair.value) ? QVariant(VisitorPanelStyle::plainToolTip(pair.value))
+                                                      : QVariant();
+    case VisitorPanelRoles::Openable:
+        return VisitorDescription::webURL(pair.value).has_value();
+    case VisitorPanelRoles::Url:
+        return VisitorDescription::webURL(pair.value).value_or(QUrl());
+    case VisitorPanelRoles::Key:
+        return pair.key;
+    case VisitorPanelRoles::Value:
+        return pair.value;
+    default:
+        return {};
+    }
+}
 
 void JourneyModel::setPages(QList<VisitorPage> pages)
 {
@@ -158,6 +207,66 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+void CustomDataDelegate::prepare(const QFont& base, int width) const
+{
+    if (base == m_base && width == m_width && m_lines.size() <= customDataLinesKept)
+        return;
+    m_base = base;
+    m_width = width;
+    m_keyFont = Theme::font(base, 10);
+    m_valueFont = Theme::font(base, 13);
+    m_valueMetrics = QFontMetrics(m_valueFont);
+    m_lines.clear();
+}
+
+const QStringList& CustomDataDelegate::valueLines(const QString& value) const
+{
+    auto it = m_lines.find(value);
+    if (it != m_lines.end())
+        return *it;
+    // Most values are a short word or number: measured, not laid out (and a value of more
+    // characters than points is never measured whole).
+    const bool fits = isSingleLine(value) && value.size() <= m_width &&
+                      (value.size() * m_valueMetrics.maxWidth() <= m_width ||
+                       m_valueMetrics.horizontalAdvance(value) <= m_width);
+    return *m_lines.insert(value, fits ? QStringList{value}
+                                       : VisitorPanelStyle::fitLines(value, m_valueFont, m_width,
+                                                                     customDataValueLines));
+}
+
+void CustomDataDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
+{
+    prepare(option.font, rowWidth(option));
+    const QFontMetrics key(m_keyFont);
+    const QRect& r = option.rect;
+    painter->save();
+    painter->setFont(m_keyFont);
+    painter->setPen(VisitorPanelStyle::colour(option.palette, Tone::Secondary));
+    painter->drawText(
+        QPoint(r.left(), r.top() + key.ascent()),
+        VisitorPanelStyle::fitLines(index.data(VisitorPanelRoles::Key).toString(), m_keyFont, m_width, 1).value(0));
+    const bool link = index.data(VisitorPanelRoles::Openable).toBool();
+    painter->setFont(m_valueFont);
+    painter->setPen(VisitorPanelStyle::colour(option.palette, link ? Tone::Accent : Tone::Primary));
+    int y = r.top() + key.height() + customDataLineSpacing;
+    for (const QString& line : valueLines(index.data(VisitorPanelRoles::Value).toString())) {
+        painter->drawText(QPoint(r.left(), y + m_valueMetrics.ascent()), line);
+        y += m_valueMetrics.lineSpacing();
+    }
+    paintFocus(painter, option, QRect(r.left(), r.top(), r.width(), y - r.top()));
+    painter->restore();
+}
+
+QSize CustomDataDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    prepare(option.font, rowWidth(option));
+    const qsizetype lines = qMax<qsizetype>(1, valueLines(index.data(VisitorPanelRoles::Value).toString()).size());
+    const int height = QFontMetrics(m_keyFont).height() + customDataLineSpacing +
+                       int(lines) * m_valueMetrics.lineSpacing();
+    return {m_width, height + (isLastRow(index) ? 0 : customDataRowSpacing)};
 }
 
 JourneyDelegate::JourneyDelegate(Clock clock, QObject* parent)
@@ -291,8 +400,20 @@ void FittedListView::resizeEvent(QResizeEvent* event)
         refit();
 }
 
+void FittedListView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    if (width() != m_fittedWidth)
+        refit();
+}
+
 void FittedListView::refit()
 {
+    // Rows are measured at the width they are shown at: a hidden list waits until it is shown.
+    if (!isVisible()) {
+        m_fittedWidth = -1;
+        return;
+    }
     m_fittedWidth = width();
     int height = 0;
     if (QAbstractItemModel* m = model()) {

@@ -1,31 +1,52 @@
 #pragma once
 
 #include "model/Conversation.h"
+#include "model/OrderedStringMap.h"
 #include "model/Visitor.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
 
 #include <functional>
 
-// The panel's two lists that can grow long, the journey and the earlier conversations: models
-// painted by delegates, in views as tall as their rows, so the panel's own scroll area scrolls them.
+// The panel's lists that can grow long, the custom data, the journey and the earlier conversations:
+// models painted by delegates, in views as tall as their rows, so the panel's own scroll area
+// scrolls them.
 
 namespace VisitorPanelRoles {
 enum : int {
     Openable = Qt::UserRole + 1, // bool: a click does something
-    Url,                         // QUrl to open (journey)
+    Url,                         // QUrl to open (journey, custom data)
     At,                          // QDateTime of the visit (journey)
     ConversationId,              // QString (history)
     Date,                        // QString, "" when the row has no date (history)
     Status,                      // QString (history)
     Preview,                     // QString, "" when none (history)
+    Key,                         // QString (custom data)
+    Value,                       // QString, as sent (custom data)
 };
 }
 
 using Clock = std::function<QDateTime()>;
+
+class CustomDataModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setPairs(QList<OrderedStringMap::Pair> pairs);
+    const QList<OrderedStringMap::Pair>& pairs() const { return m_pairs; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<OrderedStringMap::Pair> m_pairs;
+};
 
 class JourneyModel : public QAbstractListModel {
     Q_OBJECT
@@ -55,6 +76,30 @@ public:
 
 private:
     QList<Conversation> m_conversations;
+};
+
+// A custom-data entry: the key, and under it the value, a link when it is a web address.
+class CustomDataDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // Every row is measured at each layout: the fonts are made, and each value broken into lines,
+    // once per font and width of the view.
+    void prepare(const QFont& base, int width) const;
+    const QStringList& valueLines(const QString& value) const;
+
+    mutable QFont m_base;
+    mutable int m_width = -1;
+    mutable QFont m_keyFont;
+    mutable QFont m_valueFont;
+    mutable QFontMetrics m_valueMetrics{QFont()};
+    mutable QHash<QString, QStringList> m_lines;
 };
 
 class JourneyDelegate : public QStyledItemDelegate {
@@ -96,6 +141,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

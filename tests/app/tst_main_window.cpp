@@ -9,13 +9,19 @@
 #include "app/SidebarView.h"
 #include "app/TellwickApp.h"
 #include "app/WindowController.h"
+#include "workspace/VisitorPanel.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QToolButton>
+
+#include <qcoro/qcorotask.h>
 
 // The signed-in window against the local server: content choice, sidebar bindings, the banner,
 // the detail column, several windows on one session and the window actions.
@@ -32,6 +38,7 @@ private slots:
     void bannerShownReplacedAndCleared();
     void bannerShowsTwoLinesAtMost();
     void detailColumnFollowsSelection();
+    void hiddenVisitorPanelEnds();
     void twoWindowsShareOneSession();
     void windowActions();
     void tintFollowsPaletteChanges();
@@ -218,6 +225,17 @@ void TestMainWindow::bannerShowsTwoLinesAtMost()
     QCOMPARE(banner->width(), 500 - 2 * 16);
     banner->setText(QStringLiteral("Short"));
     QVERIFY(banner->width() < 200);
+
+    // A server text of a million characters shows the same two lines as its beginning would,
+    // laid out from what two lines can show.
+    for (const QString& huge : {QStringLiteral("Service unavailable, try again later. ").repeated(27'000),
+                                QString(1'000'000, u'w')}) {
+        banner->setText(huge);
+        const QStringList shown = banner->visibleLines(400);
+        banner->setText(huge.left(4000));
+        QCOMPARE(shown, banner->visibleLines(400));
+        QVERIFY(shown.at(1).endsWith(QChar(0x2026)));
+    }
 }
 
 void TestMainWindow::detailColumnFollowsSelection()
@@ -248,9 +266,67 @@ void TestMainWindow::detailColumnFollowsSelection()
     QCOMPARE(detail.visitorPanel(), panel.data());
     QVERIFY(panel->isVisible());
 
+    // With no conversation open the panel ends.
     session->setSelectedConversationId(std::nullopt);
     QVERIFY(detail.placeholder()->isVisible());
-    QVERIFY(!panel->isVisible());
+    QVERIFY(!detail.visitorPanel());
+    QTRY_VERIFY(!panel);
+}
+
+void TestMainWindow::hiddenVisitorPanelEnds()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    for (const char* name : {"one", "two", "three"}) {
+        Conversation c;
+        c.id = QStringLiteral("t-%1").arg(QLatin1String(name));
+        c.productId = QString::fromLatin1(DevServer::fixtureProductA);
+        c.visitor.email = QStringLiteral("%1@example.com").arg(QLatin1String(name));
+        VisitorMeta meta;
+        meta.pages = QList<VisitorPage>();
+        for (int i = 0; i < 10; ++i)
+            meta.pages->append(VisitorPage{.url = QStringLiteral("https://shop.example/p%1").arg(i)});
+        c.visitor.meta = meta;
+        session->upsert(c);
+    }
+    const auto asked = [&] {
+        QStringList emails;
+        for (const RecordedRequest& r : f.requestsTo(QStringLiteral("/v1/agent/visitors/conversations")))
+            emails.append(r.queryValue(QStringLiteral("email")).value_or(QString()));
+        return emails;
+    };
+    DetailColumn detail(session.get());
+    detail.show();
+    session->setSelectedConversationId(QStringLiteral("t-one"));
+    session->setShowVisitorPanel(true);
+    auto* panel = qobject_cast<VisitorPanel*>(detail.visitorPanel());
+    QVERIFY(panel);
+    QSignalSpy loaded(panel, &VisitorPanel::historyLoaded);
+    QVERIFY(loaded.wait(10000));
+    QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("journeyToggle")), Qt::LeftButton);
+    QVERIFY(panel->showAllPages());
+    QCOMPARE(asked(), QStringList{"one@example.com"});
+
+    // Hidden, it loads nothing while the selection moves on: a later request is answered with
+    // none of the panel's before it.
+    QPointer<QWidget> hidden = panel;
+    session->setShowVisitorPanel(false);
+    session->setSelectedConversationId(QStringLiteral("t-two"));
+    session->setSelectedConversationId(QStringLiteral("t-three"));
+    QCoro::waitFor(session->visitorConversations(QStringLiteral("later@example.com")));
+    QCOMPARE(asked(), (QStringList{"one@example.com", "later@example.com"}));
+    QTRY_VERIFY(!hidden);
+
+    // Shown again it starts afresh: the journey collapsed, no history until its own load.
+    session->setShowVisitorPanel(true);
+    panel = qobject_cast<VisitorPanel*>(detail.visitorPanel());
+    QVERIFY(panel);
+    QVERIFY(!panel->showAllPages());
+    QVERIFY(!panel->didCopyEmail());
+    QVERIFY(panel->history().isEmpty());
+    QSignalSpy reloaded(panel, &VisitorPanel::historyLoaded);
+    QVERIFY(reloaded.wait(10000));
+    QCOMPARE(asked().last(), QStringLiteral("three@example.com"));
 }
 
 void TestMainWindow::twoWindowsShareOneSession()

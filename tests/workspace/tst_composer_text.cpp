@@ -73,6 +73,16 @@ private slots:
         QTest::newRow("accented sign") << "@a @\u0301b" << true << true << "a @\u0301b";
         QTest::newRow("only accented sign") << "@\u0301b" << true << false << "";
         QTest::newRow("emoji in tail") << "@Ann \U0001F44D" << true << true << "Ann \U0001F44D";
+        // A space that an accent joins is not a space.
+        QTest::newRow("accented space in tail") << "@Ann \u0301Lee x" << true << true << "Ann \u0301Lee x";
+        QTest::newRow("accented space before") << "hi \u0301@Ann" << true << true << "Ann";
+        QTest::newRow("prepended sign") << "\u0600@Ann" << true << false << "";
+        QTest::newRow("flag before") << "\U0001F1E9\U0001F1EA@a" << true << false << "";
+        QTest::newRow("flag, space before") << "\U0001F1E9\U0001F1EA @a" << true << true << "a";
+        QTest::newRow("emoji sequence, space before") << "\U0001F469\u200D\U0001F4BB @a" << true << true << "a";
+        QTest::newRow("end of a long note") << QString("word ").repeated(20000) + "@an" << true << true << "an";
+        QTest::newRow("two spaces late in a long tail")
+            << "@an" + QString(50000, u'x') + " y z" << true << false << "";
     }
     void query()
     {
@@ -117,6 +127,16 @@ private slots:
                                             << "Ann" << false;
         QTest::newRow("space inside name") << "see @Ann Lee."
                                            << "Ann Lee" << true;
+        QTest::newRow("sign joined by an accent") << "@\u0301Ann"
+                                                  << "Ann" << false;
+        QTest::newRow("after a hit followed by a letter") << "@Annx@Ann"
+                                                          << "Ann" << true;
+        QTest::newRow("emoji after") << "@Ann\U0001F600"
+                                     << "Ann" << true;
+        QTest::newRow("late in a long note") << QString(50000, u'x') + " mail@example.com @Jose\u0301."
+                                             << "Jos\u00e9" << true;
+        QTest::newRow("only longer names in a long note")
+            << QString("@Annabel ").repeated(5000) << "Ann" << false;
     }
     void mentions()
     {

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
@@ -37,6 +39,7 @@ Attachment attachment(std::optional<QString> url, std::optional<AttachmentKind> 
 Q_DECLARE_METATYPE(QList<Message>)
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(Attachment)
 Q_DECLARE_METATYPE(AttachmentView::Form)
 
@@ -55,6 +58,8 @@ private slots:
     void presenceLine();
     void attachmentResolutionAndForm_data();
     void attachmentResolutionAndForm();
+    void fileCardSizeLine_data();
+    void fileCardSizeLine();
     void fileCardTexts();
     void liveBlockTexts();
     void bubbleRules();
@@ -246,12 +251,41 @@ void TestConversationRules::attachmentResolutionAndForm()
     QCOMPARE(AttachmentView::form(attachment, base), form);
 }
 
+void TestConversationRules::fileCardSizeLine_data()
+{
+    QTest::addColumn<std::optional<qint64>>("size");
+    QTest::addColumn<QString>("line"); // "" for no size line
+    QTest::newRow("absent") << std::optional<qint64>() << "";
+    QTest::newRow("zero") << std::optional<qint64>(0) << "0 bytes";
+    QTest::newRow("kilobytes") << std::optional<qint64>(12000) << "12.0 kB";
+    QTest::newRow("megabytes") << std::optional<qint64>(1'200'000) << "1.2 MB";
+    QTest::newRow("largest") << std::optional<qint64>(std::numeric_limits<qint64>::max()) << "9.2 EB";
+    QTest::newRow("minus one") << std::optional<qint64>(-1) << "";
+    QTest::newRow("minus five") << std::optional<qint64>(-5) << "";
+    QTest::newRow("smallest") << std::optional<qint64>(std::numeric_limits<qint64>::min()) << "";
+}
+
+void TestConversationRules::fileCardSizeLine()
+{
+    QFETCH(std::optional<qint64>, size);
+    QFETCH(QString, line);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Attachment a;
+    a.name = QStringLiteral("x.csv");
+    a.size = size;
+    QCOMPARE(AttachmentView::sizeLine(a).value_or(QString()), line);
+    // Without a size line the card is as tall as one without a size.
+    const MessageStyle::Fonts fonts = MessageStyle::Fonts::from(QFont());
+    Attachment sizeless = a;
+    sizeless.size.reset();
+    const auto card = [&](const Attachment& x) {
+        return AttachmentView::size(x, AttachmentView::Form::FileCard, QImage(), 600, fonts).height();
+    };
+    QCOMPARE(card(a) == card(sizeless), line.isEmpty());
+}
+
 void TestConversationRules::fileCardTexts()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QCOMPARE(AttachmentView::byteCount(0), QStringLiteral("0 bytes"));
-    QCOMPARE(AttachmentView::byteCount(12000), QStringLiteral("12.0 kB"));
-    QCOMPARE(AttachmentView::byteCount(1'200'000), QStringLiteral("1.2 MB"));
     Attachment named;
     named.name = QString();
     QCOMPARE(AttachmentView::tooltip(named, AttachmentView::Form::Thumbnail), QString());

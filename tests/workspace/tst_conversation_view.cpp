@@ -5,6 +5,7 @@
 #include "workspace/MessageBubble.h"
 #include "workspace/MessageDelegate.h"
 #include "workspace/MessageListView.h"
+#include "workspace/WrappedText.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -28,7 +29,7 @@ QString iso(const QDateTime& t)
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QByteArray png(QSize size)
+QImage gradient(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
@@ -37,11 +38,45 @@ QByteArray png(QSize size)
     g.setColorAt(1, QColor(250, 190, 60));
     p.fillRect(image.rect(), g);
     p.end();
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray png(QSize size)
+{
+    return encoded(gradient(size), "PNG");
+}
+
+// A recent phone's default photo: 5712 by 4284, a few hundred KB as JPEG.
+QByteArray phonePhoto()
+{
+    return encoded(gradient({5712, 4284}), "JPEG");
+}
+
+// A few KB that decode to a 144 MB image: one bit per pixel, all zero.
+QByteArray pngBomb()
+{
+    QImage image(6000, 6000, QImage::Format_Mono);
+    image.fill(0);
+    return encoded(image, "PNG");
+}
+
+// The size an image attachment at `url` takes in a wide bubble, with what the cache holds for it.
+QSize thumbnailSize(const QUrl& url)
+{
+    Attachment a;
+    a.kind = AttachmentKind::Image;
+    a.url = url.toString();
+    return AttachmentView::size(a, AttachmentView::Form::Thumbnail, AttachmentImageCache::shared().image(url),
+                                600, MessageStyle::Fonts::from(QFont()));
 }
 
 ScriptedReply imageReply(const QByteArray& body)
@@ -60,6 +95,33 @@ public:
 public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
+
+// A conversation of its own holding the given visitor messages, in order.
+void addConversation(ConversationFixture& f, const QString& id, const QStringList& bodies)
+{
+    f.server.addConversation({{"_id", id},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Ola"}, {"email", "ola@example.com"}}},
+                              {"status", "open"}});
+    for (const QString& body : bodies)
+        f.server.addMessage({{"conversationId", id}, {"sender", "visitor"}, {"body", body}});
+}
+
+ConversationDetailView* openLoaded(ConversationFixture& f, const QString& id, QSize size = {520, 640})
+{
+    ConversationDetailView* view = f.open(id, size);
+    QSignalSpy loaded(view, &ConversationDetailView::loaded);
+    if (!loaded.wait(10000) || !QTest::qWaitFor([&] { return !view->messageList()->isScrollAnimating(); }))
+        return nullptr;
+    return view;
+}
+
+void moveMouse(QWidget* widget, const QPoint& at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
 
 int rowOf(MessageListModel* model, const QString& id)
 {
@@ -97,9 +159,15 @@ private slots:
     void thumbnailLoadsWithoutToken();
     void hostileImagesStayInProgress_data();
     void hostileImagesStayInProgress();
+    void phonePhotoShows();
+    void cacheEvictsLeastRecentlyUsed();
     void attachmentClicks();
     void textSelectsAndCopies();
     void replacedViewWritesNothing();
+    void textsAreLaidOutOncePerWidth();
+    void unbrokenWordOpensInSlices();
+    void onlyLoadingThumbnailsTurn();
+    void rowsAndBubblesPaintInsideThemselves();
 };
 
 void TestConversationView::initTestCase()
@@ -113,6 +181,7 @@ void TestConversationView::init()
 {
     AttachmentImageCache::shared().clear();
     AttachmentImageCache::shared().setLimits(20 * 1024 * 1024, 64 * 1024 * 1024);
+    AttachmentImageCache::shared().setCapacity(32 * 1024 * 1024);
 }
 
 void TestConversationView::openingLoadsAndClearsUnread()
@@ -501,6 +570,9 @@ void TestConversationView::hostileImagesStayInProgress_data()
     QTest::newRow("body past the download limit") << png({64, 64}) << qint64(200) << qint64(64 << 20);
     QTest::newRow("pixels past the decode limit") << png({64, 64}) << qint64(20 << 20) << qint64(64 * 64);
     QTest::newRow("not an image") << QByteArray("<html>nope</html>") << qint64(20 << 20) << qint64(64 << 20);
+    QTest::newRow("decompression bomb") << pngBomb() << qint64(20 << 20) << qint64(64 << 20);
+    // Decoded at an eighth of each side, a phone photo still takes 1.5 MB.
+    QTest::newRow("phone photo past a small decode limit") << phonePhoto() << qint64(20 << 20) << qint64(1 << 20);
 }
 
 void TestConversationView::hostileImagesStayInProgress()
@@ -519,12 +591,74 @@ void TestConversationView::hostileImagesStayInProgress()
     QTRY_COMPARE(cache.state(url), AttachmentImageCache::State::Failed);
     QVERIFY(cache.image(url).isNull());
     // The failed thumbnail keeps its progress frame.
-    Attachment a;
-    a.kind = AttachmentKind::Image;
-    a.url = url.toString();
-    QCOMPARE(AttachmentView::size(a, AttachmentView::Form::Thumbnail, cache.image(url), 600,
-                                  MessageStyle::Fonts::from(QFont())),
-             QSize(120, 90));
+    QCOMPARE(thumbnailSize(url), QSize(120, 90));
+}
+
+void TestConversationView::phonePhotoShows()
+{
+    ConversationFixture f;
+    const QByteArray photo = phonePhoto();
+    QVERIFY(photo.size() < 1024 * 1024);
+    f.server.script("GET", "/files/phone/*", imageReply(photo));
+    f.server.addConversation({{"_id", "conv-photo"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Pia"}, {"email", "pia@example.com"}}},
+                              {"status", "open"}});
+    f.server.addMessage({{"conversationId", "conv-photo"},
+                         {"sender", "visitor"},
+                         {"body", ""},
+                         {"attachment", QJsonObject{{"name", "IMG_0001.JPG"},
+                                                    {"kind", "image"},
+                                                    {"url", "/files/phone/IMG_0001.JPG"}}}});
+    QVERIFY(f.signIn());
+    ConversationDetailView* view = f.open("conv-photo");
+    QSignalSpy loaded(view, &ConversationDetailView::loaded);
+    QVERIFY(loaded.wait(10000));
+    const QUrl url = f.server.baseUrl().resolved(QUrl("/files/phone/IMG_0001.JPG"));
+    AttachmentImageCache& cache = AttachmentImageCache::shared();
+    QTRY_COMPARE_WITH_TIMEOUT(cache.state(url), AttachmentImageCache::State::Loaded, 20000);
+    // Decoded at the size kept, not at 5712 by 4284.
+    QCOMPARE(cache.image(url).size(), QSize(440, 330));
+    QCOMPARE(thumbnailSize(url), QSize(220, 165));
+    view->window()->grab().save(screenshotPath("phone-photo.png"));
+}
+
+void TestConversationView::cacheEvictsLeastRecentlyUsed()
+{
+    ConversationFixture f;
+    QVERIFY(f.server.listen());
+    f.server.script("GET", "/files/lru/*", imageReply(png({100, 100})));
+    AttachmentImageCache& cache = AttachmentImageCache::shared();
+    cache.setNetwork(&f.network);
+    cache.setCapacity(100 * 100 * 4 * 2 + 1000); // two thumbnails
+    const auto url = [&](const char* name) {
+        return f.server.baseUrl().resolved(QUrl(QStringLiteral("/files/lru/%1.png").arg(QLatin1String(name))));
+    };
+    const auto load = [&](const char* name) {
+        QSignalSpy done(&cache, &AttachmentImageCache::finished);
+        cache.request(url(name));
+        QVERIFY(done.wait(10000));
+        QCOMPARE(cache.state(url(name)), AttachmentImageCache::State::Loaded);
+    };
+    const auto fetches = [&](const char* name) {
+        qsizetype n = 0;
+        for (const RecordedRequest& r : f.server.requests())
+            n += r.path == url(name).path() ? 1 : 0;
+        return n;
+    };
+    load("a");
+    load("b");
+    QVERIFY(!cache.image(url("a")).isNull()); // shown again: "b" is now the least recently used
+    load("c");
+    QCOMPARE(cache.state(url("b")), AttachmentImageCache::State::Absent);
+    QCOMPARE(cache.state(url("a")), AttachmentImageCache::State::Loaded);
+    QCOMPARE(cache.state(url("c")), AttachmentImageCache::State::Loaded);
+    // An evicted thumbnail loads again when it is shown again, and "a" makes room for it.
+    load("b");
+    QCOMPARE(fetches("b"), 2);
+    QCOMPARE(cache.state(url("a")), AttachmentImageCache::State::Absent);
+    QCOMPARE(cache.state(url("c")), AttachmentImageCache::State::Loaded);
+    cache.setCapacity(32 * 1024 * 1024);
 }
 
 void TestConversationView::attachmentClicks()
@@ -644,3 +778,131 @@ void TestConversationView::replacedViewWritesNothing()
 
 QTEST_MAIN(TestConversationView)
 #include "tst_conversation_view.moc"
+
+// Each body is laid out once per width and kept: painting again, moving the mouse over it and
+// hit-testing build nothing new. A long body is laid out piece by piece, each piece once.
+void TestConversationView::textsAreLaidOutOncePerWidth()
+{
+    ConversationFixture f;
+    QString log;
+    for (int i = 0; log.size() < 40000; ++i)
+        log += QStringLiteral("14:%1 worker request %2 handled in 12 ms\n").arg(i % 60).arg(i);
+    addConversation(f, "conv-text", {QStringLiteral("Hello"), log});
+    QVERIFY(f.signIn());
+    ConversationDetailView* view = openLoaded(f, "conv-text");
+    QVERIFY(view);
+    MessageListView* list = view->messageList();
+    list->measureAll();
+    list->viewport()->repaint();
+    const quint64 built = WrappedText::layoutsBuilt();
+    for (int i = 0; i < 3; ++i) {
+        list->viewport()->repaint();
+        for (int y = 40; y < list->viewport()->height(); y += 40)
+            moveMouse(list->viewport(), {60 + i * 20, y});
+    }
+    const QModelIndex last = list->model()->index(1, 0);
+    QVERIFY(list->delegate()->cursorAt(last, list->visualRect(last), {60, list->viewport()->height() - 40}, true));
+    QCOMPARE(WrappedText::layoutsBuilt(), built);
+
+    // A message that arrives and wraps is laid out once, not measured apart from what is drawn.
+    const QString wrapping = QStringLiteral("a reply long enough to wrap onto a second line ").repeated(4);
+    f.session->append(Message{.id = "m-new", .conversationId = "conv-text", .sender = MessageSender::Visitor,
+                              .body = wrapping},
+                      "conv-text");
+    QTRY_VERIFY(!list->isScrollAnimating());
+    list->viewport()->repaint();
+    moveMouse(list->viewport(), {60, list->viewport()->height() - 30});
+    QCOMPARE(WrappedText::layoutsBuilt(), built + 1);
+}
+
+// A megabyte without a break opportunity (a pasted token) opens at once: only what shows is laid
+// out before the first paint, and the rest follows a slice at a time, wrapping anywhere.
+void TestConversationView::unbrokenWordOpensInSlices()
+{
+    ConversationFixture f;
+    QString word(1'000'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < word.size(); ++i)
+        word[i] = QChar(char16_t(u'a' + i % 26));
+    addConversation(f, "conv-token", {QStringLiteral("Here it is:"), word});
+    QVERIFY(f.signIn());
+    QCoro::waitFor(f.session->loadConversation("conv-token"));
+    // Opened and painted once, before the loop runs any idle slice.
+    MessageListModel model(f.session.get(), "conv-token");
+    MessageListView view(f.session.get(), &model);
+    MessageListView* list = &view;
+    view.resize(520, 640);
+    view.scrollToBottom(false);
+    QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&screen);
+    QVERIFY(!list->isFullyMeasured());
+    QVERIFY(list->delegate()->layouts().laidOutCharacters() < 100'000);
+    list->measureAll();
+    QVERIFY(list->isFullyMeasured());
+    // Full lines of about 40 characters at this width: some 25,000 of them.
+    const int height = list->visualRect(list->model()->index(1, 0)).height();
+    QVERIFY2(height > 200'000, qPrintable(QString::number(height)));
+}
+
+// Progress marks turn only while their image is on its way: a failed load leaves its mark
+// standing, and no timer keeps repainting the view for it.
+void TestConversationView::onlyLoadingThumbnailsTurn()
+{
+    ConversationFixture f;
+    ScriptedReply slow = imageReply(png({40, 40}));
+    slow.delayMs = 400;
+    f.server.script("GET", "/files/slow/*", slow);
+    f.server.addConversation({{"_id", "conv-thumbs"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Ola"}, {"email", "ola@example.com"}}},
+                              {"status", "open"}});
+    for (const char* url : {"/files/missing/gone.png", "/files/slow/late.png"})
+        f.server.addMessage({{"conversationId", "conv-thumbs"},
+                             {"sender", "visitor"},
+                             {"body", ""},
+                             {"attachment", QJsonObject{{"kind", "image"}, {"url", url}}}});
+    QVERIFY(f.signIn());
+    ConversationDetailView* view = openLoaded(f, "conv-thumbs");
+    QVERIFY(view);
+    MessageListView* list = view->messageList();
+    const QUrl missing = f.server.baseUrl().resolved(QUrl("/files/missing/gone.png"));
+    const QUrl slowURL = f.server.baseUrl().resolved(QUrl("/files/slow/late.png"));
+    QTRY_COMPARE(AttachmentImageCache::shared().state(missing), AttachmentImageCache::State::Failed);
+    list->viewport()->repaint();
+    QCOMPARE(AttachmentImageCache::shared().state(slowURL), AttachmentImageCache::State::Loading);
+    QVERIFY(list->isTurningProgress());
+    QTRY_COMPARE(AttachmentImageCache::shared().state(slowURL), AttachmentImageCache::State::Loaded);
+    list->viewport()->repaint();
+    QVERIFY(!list->isTurningProgress());
+}
+
+// A letter under a thousand combining marks reaches far above its line: it stays inside its own
+// bubble, and the rows above look as they would without it. So do the live blocks.
+void TestConversationView::rowsAndBubblesPaintInsideThemselves()
+{
+    ConversationFixture f;
+    const QString pile = QStringLiteral("a") + QString(1000, QChar(0x0301));
+    addConversation(f, "conv-plain", {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("a")});
+    addConversation(f, "conv-pile", {QStringLiteral("First"), QStringLiteral("Second"), pile});
+    QVERIFY(f.signIn());
+    // The rows above the last one and the gap above its bubble (the same sender: 3 points).
+    const auto above = [&](const QString& id, const std::optional<QString>& typing) {
+        ConversationDetailView* view = openLoaded(f, id, {520, 700});
+        if (!view)
+            return QImage();
+        MessageListView* list = view->messageList();
+        if (typing) {
+            f.session->markPreview(id, *typing);
+            if (!QTest::qWaitFor([&] { return list->model()->rowCount() == 4 && !list->isScrollAnimating(); }))
+                return QImage();
+        }
+        const QRect rect = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
+        const QImage screen = list->viewport()->grab().toImage();
+        return screen.copy(0, 0, screen.width(), rect.top() + 3);
+    };
+    const QImage plain = above("conv-plain", std::nullopt);
+    QVERIFY(!plain.isNull());
+    QCOMPARE(above("conv-pile", std::nullopt), plain);
+    const QImage plainTyping = above("conv-plain", QStringLiteral("a"));
+    QVERIFY(!plainTyping.isNull());
+    QCOMPARE(above("conv-plain", pile), plainTyping);
+}

@@ -203,6 +203,13 @@ private slots:
         QTest::newRow("only country code") << QStringList{"~", "~", "~", "de"} << "DE";
         QTest::newRow("code upper-cased without locale")
             << QStringList{"~", "~", "~", "stra\u00dfe"} << "STRASSE";
+        // Canonically equivalent: an accent precomposed in one part, combining in the next.
+        QTest::newRow("region equal to city but for the accent's encoding")
+            << QStringList{"Z\u00fcrich", "Zu\u0308rich", "Switzerland", "ch"} << "Z\u00fcrich, Switzerland (CH)";
+        QTest::newRow("equal but for case and the accent's encoding")
+            << QStringList{"M\u00fcnchen", "MU\u0308NCHEN", "~", "de"} << "M\u00fcnchen (DE)";
+        QTest::newRow("different accents stay")
+            << QStringList{"Cr\u00e9teil", "Cre\u0300teil", "~", ""} << "Cr\u00e9teil, Cre\u0300teil";
         QTest::newRow("every field empty") << QStringList{"", "", "", ""} << "";
         QTest::newRow("nothing present") << QStringList{"~", "~", "~", "~"} << "";
     }
@@ -279,6 +286,13 @@ private slots:
         meta.pages->removeLast();
         current = currentPage(withMeta(meta));
         QCOMPARE(current->title, std::optional<QString>(QStringLiteral("Old title")));
+
+        // An equivalent address is the same page, whichever way its accent is encoded.
+        meta.pages->append(page("https://a.example/caf\u00e9", "Caf\u00e9"));
+        meta.url = QStringLiteral("https://a.example/cafe\u0301");
+        current = currentPage(withMeta(meta));
+        QCOMPARE(current->url, meta.url);
+        QCOMPARE(current->title, std::optional<QString>(QStringLiteral("Caf\u00e9")));
 
         meta.url = QStringLiteral("https://a.example/elsewhere");
         current = currentPage(withMeta(meta));

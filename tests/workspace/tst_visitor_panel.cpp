@@ -368,13 +368,20 @@ private slots:
         QTest::mouseClick(current, Qt::LeftButton);
         QCOMPARE(catcher.opened, (QList<QUrl>{QUrl(*meta.url)}));
 
-        const QList<BlockButton*> links =
-            f.panel->findChildren<BlockButton*>(QStringLiteral("customDataLink"));
-        QCOMPARE(links.size(), 1); // the other two values are plain text
-        QCOMPARE(links[0]->toolTip(), QStringLiteral("  https://crm.example/c/42  "));
-        QTest::mouseClick(links[0], Qt::LeftButton);
+        auto* data = f.find<FittedListView>("customDataList");
+        const QAbstractItemModel* pairs = data->model();
+        QCOMPARE(pairs->rowCount(), 3);
+        QVERIFY(pairs->index(0, 0).data(VisitorPanelRoles::Openable).toBool());
+        QCOMPARE(pairs->index(0, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("  https://crm.example/c/42  "));
+        clickRow(data, 0);
         QCOMPARE(catcher.opened.last(), QUrl(QStringLiteral("https://crm.example/c/42")));
-        QCOMPARE(f.panel->findChildren<BoundedLabel*>(QStringLiteral("customDataValue")).size(), 2);
+        // The other two values are plain text.
+        for (int row : {1, 2}) {
+            QVERIFY(!pairs->index(row, 0).data(VisitorPanelRoles::Openable).toBool());
+            clickRow(data, row);
+        }
+        QCOMPARE(catcher.opened.size(), 2);
 
         auto* journey = f.find<FittedListView>("journeyList");
         for (int row = 0; row < 4; ++row)
@@ -392,6 +399,53 @@ private slots:
 
         for (const QString& scheme : schemes)
             QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void customDataIsOneListInMapOrder()
+    {
+        PanelFixture f;
+        VisitorMeta meta;
+        meta.data = OrderedStringMap{{{"plan", "Plus"},
+                                      {"skipped", ""},
+                                      {"", "no key"},
+                                      {"address", "1 Main St\nSpringfield\nUSA"},
+                                      {"profile", "https://crm.example/c/42"}}};
+        f.session->upsert(made("t-data", "", meta));
+        f.showPanel();
+        f.select(QStringLiteral("t-data"));
+        QVERIFY(f.shown("customDataSection"));
+        auto* list = f.find<FittedListView>("customDataList");
+        QAbstractItemModelTester tester(list->model());
+        QStringList shown;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            shown.append(index.data(VisitorPanelRoles::Key).toString() + QLatin1Char('=') +
+                         index.data(VisitorPanelRoles::Value).toString());
+        }
+        QCOMPARE(shown, (QStringList{"plan=Plus", "=no key", "address=1 Main St\nSpringfield\nUSA",
+                                     "profile=https://crm.example/c/42"}));
+        // Line breaks are kept: the address takes three lines under its key.
+        const auto height = [&](int row) { return list->visualRect(list->model()->index(row, 0)).height(); };
+        QVERIFY(height(2) > height(0) + QFontMetrics(list->font()).lineSpacing());
+        QCOMPARE(list->height(), list->sizeHint().height());
+
+        // A value copies as it was sent.
+        list->setCurrentIndex(list->model()->index(2, 0));
+        list->setFocus();
+        QTest::keySequence(list, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1 Main St\nSpringfield\nUSA"));
+        QTest::qWait(50); // let the layout settle before the picture
+        saveScreenshots(&f.window, QStringLiteral("visitor-panel-custom-data"));
+
+        // Thousands of pairs are rows of one list, not widgets of their own.
+        OrderedStringMap many;
+        for (int i = 0; i < 5000; ++i)
+            many.pairs.append({QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i)});
+        meta.data = many;
+        f.session->upsert(made("t-data", "", meta));
+        QCOMPARE(list->model()->rowCount(), 5000);
+        QCOMPARE(list->model()->index(4999, 0).data(VisitorPanelRoles::Key).toString(), QStringLiteral("key4999"));
+        QVERIFY(f.panel->findChildren<QWidget*>().size() < 200);
     }
 
     void hugeVisitorTextsAreBounded()
@@ -413,6 +467,9 @@ private slots:
             QVERIFY2(label->text().size() < 2000, qPrintable(label->objectName()));
             QVERIFY(label->height() < 200);
         }
+        auto* data = f.find<FittedListView>("customDataList");
+        for (int row = 0; row < data->model()->rowCount(); ++row)
+            QVERIFY(data->visualRect(data->model()->index(row, 0)).height() < 200);
         QVERIFY(f.find<BoundedLabel>("visitorName")->text().endsWith(QChar(0x2026)));
         QVERIFY(f.find<BlockButton>("currentPage")->toolTip().size() < 1000);
     }
