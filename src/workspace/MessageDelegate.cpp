@@ -178,7 +178,7 @@ void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(m_fonts.caption2);
         painter->setPen(MessageStyle::secondary(palette));
         painter->drawText(g.divider.translated(option.rect.topLeft()), Qt::AlignCenter | Qt::TextSingleLine,
-                          QLocale().toString(message.createdAt->toLocalTime().time(), QLocale::ShortFormat));
+                          ConversationDetailView::dividerText(*message.createdAt));
     }
     WrappedText* text = g.bubble.text.isEmpty() ? nullptr : &textLayout(message, g.bubble.textWidth);
     int selStart = 0;

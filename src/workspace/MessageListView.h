@@ -82,6 +82,7 @@ private:
     void rowsRemoved(int first, int last);
     void thumbnailFinished(const QUrl& url);
     void keepingView(const std::function<void()>& change);
+    void retarget();
     std::optional<QUrl> attachmentURLAt(const QPoint& pos) const;
 
     MessageListModel* m_model;

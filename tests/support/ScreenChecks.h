@@ -205,9 +205,3 @@ inline QStringList screenProblemsAtBothSizes(QWidget* window, QSize defaultSize)
         QVERIFY2(problems_.isEmpty(), qPrintable(problems_.join(u'\n')));                         \
     } while (false)
 
-// Both checks, light and dark, at one size.
-#define VERIFY_SCREEN_AT(window, size)                                                            \
-    do {                                                                                          \
-        const QStringList problems_ = ScreenChecks::screenProblemsAt(window, size);               \
-        QVERIFY2(problems_.isEmpty(), qPrintable(problems_.join(u'\n')));                         \
-    } while (false)

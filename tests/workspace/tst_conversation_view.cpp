@@ -152,6 +152,7 @@ private slots:
     void openingLoadsAndClearsUnread();
     void realtimeMessageAppendsOnceAndScrolls();
     void firstRenderIsNotAnimated();
+    void deferredLoadEndsAtTheNewest();
     void messagesFromMeanwhileKeepTheirRows();
     void readMarkMoves();
     void liveBlocksComeAndGo();
@@ -279,6 +280,35 @@ void TestConversationView::firstRenderIsNotAnimated()
     ConversationDetailView* empty = f.open("conv-empty");
     QCOMPARE(empty->messageList()->verticalScrollBar()->value(), 0);
     QVERIFY(!empty->messageList()->isScrollAnimating());
+}
+
+void TestConversationView::deferredLoadEndsAtTheNewest()
+{
+    ConversationFixture f;
+    QVERIFY(f.signIn());
+    // A conversation the lists do not hold yet, as a deep link opens it: the header appears with
+    // the load, above messages already scrolling to the newest.
+    f.server.addConversation({{"_id", "conv-late"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Lena Ortiz"}, {"email", "lena@example.com"}}},
+                              {"status", "open"},
+                              {"createdAt", iso(QDateTime::currentDateTimeUtc().addSecs(-3600))}});
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (int i = 0; i < 40; ++i)
+        f.server.addMessage({{"conversationId", "conv-late"},
+                             {"sender", i % 3 ? "visitor" : "agent"},
+                             {"body", QStringLiteral("message %1").arg(i)},
+                             {"createdAt", iso(start.addSecs(i * 30))}});
+    ConversationDetailView* view = f.open("conv-late", {480, 360});
+    MessageListView* list = view->messageList();
+    const int areaHeight = list->viewport()->height();
+    QSignalSpy loaded(view, &ConversationDetailView::loaded);
+    QVERIFY(loaded.wait(10000));
+    QTRY_VERIFY(list->viewport()->height() < areaHeight);
+    QTRY_VERIFY(!list->isScrollAnimating());
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum() - 12);
 }
 
 // A message that arrives while the conversation loads, and those the server took in while the
