@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     TellwickApp app;
     const MessageNotifier notifier(app.session(), notifications.get());
     // The session opens a tapped notification's conversation; its window comes forward.
-    QObject::connect(notifications.get(), &DBusNotificationCenter::responded, &app, &TellwickApp::raiseWindow);
+    QObject::connect(notifications.get(), &DBusNotificationCenter::responded, &app,
+                     &TellwickApp::raiseWindow);
     QObject::connect(&instance, &SingleInstance::linksReceived, &app, [&app](const QStringList& received) {
         app.openLinks(received);
         app.raiseWindow();
