@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -485,6 +486,17 @@ void TestMainWindow::bannerShowsOverTheFrontSheet()
     QCOMPARE(root->shownBanner(), root->banner());
     QVERIFY(root->banner()->isVisible());
     QCOMPARE(root->banner()->text(), QStringLiteral("Slug already in use"));
+
+    // A file picker is not drawn on: the banner stays on the window that opened it.
+    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvOpen));
+    auto* composer = root->mainView()->detail()->conversationView()->findChild<MessageComposer*>();
+    QTest::mouseClick(composer->findChild<QAbstractButton*>(QStringLiteral("attachButton")), Qt::LeftButton);
+    auto* picker = composer->findChild<QFileDialog*>();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    session->showBanner(QStringLiteral("While picking"));
+    QCOMPARE(root->shownBanner(), root->banner());
+    QCOMPARE(root->banner()->text(), QStringLiteral("While picking"));
+    picker->reject();
 }
 
 void TestMainWindow::detailColumnFollowsSelection()
