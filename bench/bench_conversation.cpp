@@ -2,17 +2,13 @@
 // height known, the first screen measured exactly, laid out and painted), one arriving message,
 // and laying all rows out again at a new width. All on the main thread, offscreen.
 
+#include "InProcess.h"
 #include "WidgetBenchMain.h"
-#include "server/InMemoryTokenStore.h"
-#include "session/Session.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageListView.h"
 
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QRandomGenerator>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -64,23 +60,16 @@ Message message(int i, QDateTime& at)
     return m;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    InMemoryTokenStore tokens;
-    QNetworkAccessManager nam;
-    std::unique_ptr<Session> session;
+struct Fixture : LocalSession {
     QDateTime at{QDate(2024, 1, 1), QTime(9, 0), Qt::UTC};
     int next = 0;
 
     Fixture()
     {
-        session = std::make_unique<Session>(&settings, &tokens, &nam, SessionTimings{},
-                                            QUrl(QStringLiteral("https://chat.example.com/")));
         for (; next < conversationSize; ++next)
-            session->append(message(next, at), conversationId);
+            session.append(message(next, at), conversationId);
     }
-    void appendOne() { session->append(message(next++, at), conversationId); }
+    void appendOne() { session.append(message(next++, at), conversationId); }
 };
 
 Fixture& fixture()
@@ -109,7 +98,7 @@ void openConversation(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        OpenView open(f.session.get());
+        OpenView open(&f.session);
         benchmark::DoNotOptimize(open.screen.constBits());
         state.PauseTiming();
         open.view.reset();
@@ -121,7 +110,7 @@ void openConversation(benchmark::State& state)
 void appendMessage(benchmark::State& state)
 {
     Fixture& f = fixture();
-    OpenView open(f.session.get());
+    OpenView open(&f.session);
     for (auto _ : state)
         f.appendOne(); // inserted row, whole list laid out again, animated scroll started
 }
@@ -131,7 +120,7 @@ void appendMessage(benchmark::State& state)
 void resizeRounds(benchmark::State& state, bool exact)
 {
     Fixture& f = fixture();
-    OpenView open(f.session.get());
+    OpenView open(&f.session);
     int width = 480;
     for (auto _ : state) {
         width = width >= 900 ? 400 : width + 7;
@@ -157,7 +146,7 @@ void openAndMeasureAll(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        OpenView open(f.session.get());
+        OpenView open(&f.session);
         open.view->measureAll();
         benchmark::DoNotOptimize(open.screen.constBits());
         state.PauseTiming();

@@ -1,5 +1,6 @@
 #include "app/BannerView.h"
 
+#include "app/DisplayText.h"
 #include "app/Theme.h"
 
 #include <QEvent>
@@ -33,6 +34,7 @@ BannerView::BannerView(QWidget* parent) : QWidget(parent)
 void BannerView::setText(const QString& text)
 {
     m_text = text;
+    m_linesWidth = -1;
     setAccessibleName(text);
     placeInParent();
     update();
@@ -40,10 +42,15 @@ void BannerView::setText(const QString& text)
 
 QStringList BannerView::visibleLines(int width) const
 {
+    if (m_linesWidth == width)
+        return m_lines;
     // Line breaks in the text are kept; each paragraph wraps, and the second line shown is elided.
+    // Only what two lines can show is laid out, however long the text.
+    const QString shown = DisplayText::visiblePrefix(m_text, width, 2);
+    const bool cut = shown.size() < m_text.size();
     const QFontMetrics metrics(font());
     QStringList lines;
-    const QStringList paragraphs = m_text.split(u'\n');
+    const QStringList paragraphs = shown.split(u'\n');
     for (qsizetype p = 0; p < paragraphs.size() && lines.size() < 2; ++p) {
         QTextLayout layout(paragraphs.at(p), font());
         QTextOption option;
@@ -55,7 +62,7 @@ QStringList BannerView::visibleLines(int width) const
             if (lines.size() == 1) {
                 // The rest of the text, from here, elided onto the last line.
                 QString rest = paragraphs.at(p).mid(line.textStart());
-                if (p + 1 < paragraphs.size())
+                if (p + 1 < paragraphs.size() || cut)
                     rest += QStringLiteral(" …");
                 lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
                 break;
@@ -64,6 +71,8 @@ QStringList BannerView::visibleLines(int width) const
         }
         layout.endLayout();
     }
+    m_linesWidth = width;
+    m_lines = lines;
     return lines;
 }
 
@@ -71,7 +80,7 @@ QSize BannerView::sizeForMaximumWidth(int maximumWidth) const
 {
     const QFontMetrics metrics(font());
     int textWidth = 0;
-    for (const QString& paragraph : m_text.split(u'\n'))
+    for (const QString& paragraph : DisplayText::visiblePrefix(m_text, maximumWidth, 2).split(u'\n'))
         textWidth = std::max(textWidth, metrics.horizontalAdvance(paragraph) + 1);
     const int width = std::min(textWidth + 2 * paddingX, maximumWidth);
     const auto lines = visibleLines(width - 2 * paddingX);
@@ -90,6 +99,8 @@ void BannerView::placeInParent()
 
 bool BannerView::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange)
+        m_linesWidth = -1;
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ParentChange)
         placeInParent();
     return QWidget::event(event);

@@ -25,4 +25,7 @@ protected:
 
 private:
     QString m_text;
+    // The lines last drawn, for one width.
+    mutable QStringList m_lines;
+    mutable int m_linesWidth = -1;
 };

@@ -1,5 +1,6 @@
 #include "app/MainSplitView.h"
 
+#include "app/ColumnWidths.h"
 #include "app/ContentUnavailableView.h"
 #include "app/SettingsView.h"
 #include "app/SidebarView.h"
@@ -11,9 +12,9 @@
 #include <QPainter>
 #include <QSplitter>
 
-namespace {
+#include <functional>
 
-constexpr int visitorPanelWidth = 300;
+namespace {
 
 // A one-point divider between the columns, in the palette's divider colour.
 class ColumnDivider : public QSplitterHandle {
@@ -31,9 +32,16 @@ protected:
 class ColumnSplitter : public QSplitter {
 public:
     using QSplitter::QSplitter;
+    std::function<void()> resized;
 
 protected:
     QSplitterHandle* createHandle() override { return new ColumnDivider(orientation(), this); }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (resized)
+            resized();
+    }
 };
 
 } // namespace
@@ -51,6 +59,7 @@ DetailColumn::DetailColumn(Session* session, QWidget* parent)
     m_divider->setFrameShape(QFrame::VLine);
     m_divider->setFrameShadow(QFrame::Plain);
     m_divider->setForegroundRole(QPalette::Mid);
+    m_divider->setFixedWidth(ColumnWidths::divider);
     m_row->addWidget(m_divider);
     connect(session, &Session::selectedConversationIdChanged, this, &DetailColumn::showSelection);
     connect(session, &Session::showVisitorPanelChanged, this, &DetailColumn::showVisitorPanel);
@@ -69,17 +78,22 @@ void DetailColumn::showSelection()
         }
         if (id) {
             m_conversation = makeConversationDetail(m_session, *id, this);
-            // The window is titled after the conversation it shows.
-            connect(m_conversation, &QWidget::windowTitleChanged, this,
-                    [this](const QString& title) { window()->setWindowTitle(title); });
+            // However long its texts, the conversation asks for no more than this.
+            m_conversation->setMinimumWidth(ColumnWidths::conversationMinimum);
+            connect(m_conversation, &QWidget::windowTitleChanged, this, &DetailColumn::titleChanged);
             m_row->insertWidget(1, m_conversation, 1);
             m_conversation->show();
         }
-        window()->setWindowTitle(m_conversation ? m_conversation->windowTitle() : QStringLiteral("Tellwick"));
         m_shownId = id;
+        emit titleChanged();
     }
     m_placeholder->setVisible(!id);
     showVisitorPanel();
+}
+
+QString DetailColumn::title() const
+{
+    return m_conversation ? m_conversation->windowTitle() : QStringLiteral("Tellwick");
 }
 
 void DetailColumn::showVisitorPanel()
@@ -88,7 +102,7 @@ void DetailColumn::showVisitorPanel()
     if (shown && !m_visitorPanel) {
         // Kept across selections, with its own state, for as long as it stays shown.
         m_visitorPanel = makeVisitorPanel(m_session, this);
-        m_visitorPanel->setFixedWidth(visitorPanelWidth);
+        m_visitorPanel->setFixedWidth(ColumnWidths::visitorPanel);
         m_row->addWidget(m_visitorPanel);
         m_visitorPanel->show();
     } else if (!shown && m_visitorPanel) {
@@ -106,8 +120,8 @@ MainSplitView::MainSplitView(Session* session, QWidget* parent)
       m_sidebar(new SidebarView(session)), m_detail(new DetailColumn(session))
 {
     QWidget* list = makeConversationList(session, nullptr);
-    m_sidebar->setMinimumWidth(180);
-    list->setMinimumWidth(280);
+    m_sidebar->setMinimumWidth(ColumnWidths::sidebarMinimum);
+    list->setMinimumWidth(ColumnWidths::listMinimum);
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(list);
     m_splitter->addWidget(m_detail);
@@ -115,14 +129,35 @@ MainSplitView::MainSplitView(Session* session, QWidget* parent)
     m_splitter->setCollapsible(1, false);
     m_splitter->setCollapsible(2, false);
     m_splitter->setStretchFactor(2, 1);
-    m_splitter->setSizes({210, 320, 550});
-    m_splitter->setHandleWidth(1);
+    m_splitter->setHandleWidth(ColumnWidths::divider);
+    // The columns at their minimums with the visitor panel open.
+    setMinimumWidth(ColumnWidths::windowMinimum());
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
+    // Widths the agent drags to become the columns' ideal widths; a sidebar dragged shut stays so.
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = m_splitter->sizes();
+        m_sidebarCollapsed = sizes.at(0) == 0;
+        if (!m_sidebarCollapsed)
+            m_sidebarIdeal = sizes.at(0);
+        m_listIdeal = sizes.at(1);
+    });
+    static_cast<ColumnSplitter*>(m_splitter)->resized = [this] { shareWidth(); };
+    connect(session, &Session::showVisitorPanelChanged, this, &MainSplitView::shareWidth);
+    connect(session, &Session::selectedConversationIdChanged, this, &MainSplitView::shareWidth);
     connect(m_sidebar, &SidebarView::settingsRequested, this, &MainSplitView::openSettings);
+    shareWidth();
+}
+
+void MainSplitView::shareWidth()
+{
+    const int available = m_splitter->width() - 2 * m_splitter->handleWidth();
+    const bool panel = m_session->selectedConversationId() && m_session->showVisitorPanel();
+    m_splitter->setSizes(ColumnWidths::share(available, m_sidebarCollapsed ? 0 : m_sidebarIdeal, m_listIdeal,
+                                             ColumnWidths::detailWanted(panel)));
 }
 
 void MainSplitView::openSettings()

@@ -10,6 +10,7 @@ class QHBoxLayout;
 class QSplitter;
 class ContentUnavailableView;
 class Session;
+#include "app/ColumnWidths.h"
 #include "app/SettingsView.h"
 class SidebarView;
 
@@ -23,6 +24,11 @@ public:
     QWidget* conversationView() const { return m_conversation; }
     QWidget* visitorPanel() const { return m_visitorPanel; }
     ContentUnavailableView* placeholder() const { return m_placeholder; }
+    // What the column shows, for its window's title: the conversation's title, or "Tellwick".
+    QString title() const;
+
+signals:
+    void titleChanged();
 
 private:
     void showSelection();
@@ -52,9 +58,14 @@ public:
     void openSettings();
 
 private:
+    void shareWidth();
+
     Session* m_session;
     QSplitter* m_splitter;
     SidebarView* m_sidebar;
     DetailColumn* m_detail;
     QPointer<SettingsView> m_settings;
+    int m_sidebarIdeal = ColumnWidths::sidebarIdeal;
+    int m_listIdeal = ColumnWidths::listIdeal;
+    bool m_sidebarCollapsed = false;
 };

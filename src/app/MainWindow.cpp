@@ -10,7 +10,6 @@ MainWindow::MainWindow(Session* session, QWidget* parent)
       m_controller(new WindowController(session, this, m_root))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Tellwick"));
     setCentralWidget(m_root);
     resize(defaultSize);
 }

@@ -1,5 +1,6 @@
 #include "app/RootView.h"
 
+#include "app/BannerOverlay.h"
 #include "app/BannerView.h"
 #include "app/LoginView.h"
 #include "app/MainSplitView.h"
@@ -9,7 +10,8 @@
 #include <QVBoxLayout>
 
 RootView::RootView(Session* session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_banner(new BannerView(this))
+    : QWidget(parent), m_session(session), m_banner(new BannerView(this)),
+      m_overlay(new BannerOverlay(this, m_banner))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -20,14 +22,16 @@ void RootView::showSignedIn(bool signedIn)
 {
     if (signedIn && !m_main) {
         auto* main = new MainSplitView(m_session);
+        connect(main->detail(), &DetailColumn::titleChanged, this, &RootView::titleChanged);
         replaceContent(main);
         m_main = main;
+        emit titleChanged();
     } else if (!signedIn && !m_login) {
         // A fresh sign-in screen after every sign-out.
         auto* login = new LoginView(m_session);
         replaceContent(login);
         m_login = login;
-        window()->setWindowTitle(QStringLiteral("Tellwick"));
+        emit titleChanged();
     }
 }
 
@@ -51,10 +55,17 @@ void RootView::replaceContent(QWidget* content)
 
 void RootView::showBanner(const std::optional<QString>& text)
 {
-    if (text)
-        m_banner->setText(*text);
-    m_banner->setVisible(text.has_value());
-    m_banner->raise();
+    m_overlay->show(text);
+}
+
+BannerView* RootView::shownBanner() const
+{
+    return m_overlay->shownBanner();
+}
+
+QString RootView::title() const
+{
+    return m_main ? m_main->detail()->title() : QStringLiteral("Tellwick");
 }
 
 void RootView::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class BannerOverlay;
 class BannerView;
 #include "app/LoginView.h"
 #include "app/MainSplitView.h"
@@ -20,15 +21,21 @@ public:
     // Exactly one of the two is present.
     LoginView* loginView() const { return m_login; }
     MainSplitView* mainView() const { return m_main; }
+    // The banner of the window's content, and the one on screen now (over the frontmost sheet
+    // while one is open), null while there is none.
     BannerView* banner() const { return m_banner; }
+    BannerView* shownBanner() const;
 
     // Signed in: the main window; otherwise a fresh sign-in screen. Nothing changes when the
     // screen already matches.
     void showSignedIn(bool signedIn);
     void showBanner(const std::optional<QString>& text);
+    // The title of what the window shows: the open conversation's, otherwise "Tellwick".
+    QString title() const;
 
 signals:
     void contentReplaced();
+    void titleChanged();
     void shown();
 
 protected:
@@ -43,4 +50,5 @@ private:
     QPointer<LoginView> m_login;
     QPointer<MainSplitView> m_main;
     BannerView* m_banner;
+    BannerOverlay* m_overlay;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Logging.h"
 #include "app/RootView.h"
+#include "app/WindowTitle.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -39,7 +40,10 @@ WindowController::WindowController(Session* session, QMainWindow* window, RootVi
             [this] { m_root->showSignedIn(m_session->token().has_value()); });
     connect(session, &Session::bannerChanged, root, [this] { m_root->showBanner(m_session->banner()); });
     connect(root, &RootView::shown, this, &WindowController::startUp);
+    const auto showTitle = [window, root] { window->setWindowTitle(WindowTitle::shown(root->title())); };
+    connect(root, &RootView::titleChanged, window, showTitle);
     root->showSignedIn(session->token().has_value());
+    showTitle();
     root->showBanner(session->banner());
 }
 

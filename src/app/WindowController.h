@@ -8,7 +8,8 @@ class RootView;
 class Session;
 
 // Owns one window's actions and its wiring to the session: the content choice by the token (any
-// token, the empty one included, means signed in), the banner, and the start-up task each time
+// token, the empty one included, means signed in), the banner, the title after what the window
+// shows, and the start-up task each time
 // the window's root view is shown. New Window (Ctrl+N) asks the application for another window on
 // the same session; Close Window (Ctrl+W) closes this one.
 class WindowController : public QObject {

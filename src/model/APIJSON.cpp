@@ -17,6 +17,28 @@ namespace {
 // Smaller documents are parsed whole: what the parser holds for them is small.
 constexpr qsizetype splitFrom = 64 * 1024;
 
+// The document read in split form (ListSplit); absent when that form cannot stand for it or the document
+// is not JSON somewhere, which the whole parse then reports.
+std::optional<std::optional<DecodeError>> readSplit(std::string_view json, ReadInto read, void* out,
+                                                    bool anySize)
+{
+    std::vector<ListSplit::RootList> lists = ListSplit::findRootLists(json, anySize);
+    if (lists.empty())
+        return std::nullopt;
+    ListSplit::Document document(json, std::move(lists));
+    simdjson::dom::element root;
+    if (!document.parseSkeleton(root))
+        return std::nullopt;
+    std::optional<DecodeError> error;
+    {
+        const TextInterner::Scope sharing(json.size());
+        error = read(root, out);
+    }
+    if (document.metInvalid() || !document.validateRest())
+        return std::nullopt;
+    return error;
+}
+
 std::optional<DecodeError> parseWhole(std::string_view json, ReadInto read, void* out)
 {
     simdjson::dom::parser parser;
@@ -26,6 +48,12 @@ std::optional<DecodeError> parseWhole(std::string_view json, ReadInto read, void
         if (const std::optional<QByteArray> widened =
                 widenLongIntegers(QByteArrayView(json.data(), qsizetype(json.size()))))
             code = parser.parse(widened->constData(), std::size_t(widened->size())).get(root);
+    }
+    if (code == simdjson::DEPTH_ERROR) {
+        // Nesting too deep for the parser is not invalid JSON: in a root list it makes only its element
+        // unreadable, which the split form tells apart.
+        if (std::optional<std::optional<DecodeError>> split = readSplit(json, read, out, true))
+            return *split;
     }
     if (code != simdjson::SUCCESS)
         return DecodeError{
@@ -44,21 +72,8 @@ std::optional<DecodeError> parseAndRead(QByteArrayView utf8json, ReadInto read, 
     const std::string_view json(utf8json.isNull() ? "" : reinterpret_cast<const char*>(utf8json.data()),
                                 std::size_t(utf8json.size()));
     if (utf8json.size() >= splitFrom) {
-        std::vector<ListSplit::RootList> lists = ListSplit::findRootLists(json);
-        if (!lists.empty()) {
-            ListSplit::Document document(json, std::move(lists));
-            simdjson::dom::element root;
-            if (document.parseSkeleton(root)) {
-                std::optional<DecodeError> error;
-                {
-                    const TextInterner::Scope sharing(json.size());
-                    error = read(root, out);
-                }
-                if (!document.metInvalid() && document.validateRest())
-                    return error;
-            }
-            // Not JSON somewhere (or a skeleton the split cannot stand for): the whole parse says what.
-        }
+        if (std::optional<std::optional<DecodeError>> split = readSplit(json, read, out, false))
+            return *split;
     }
     return parseWhole(json, read, out);
 }

@@ -62,6 +62,13 @@ DecodeError invalidElement()
     return {QStringLiteral("Invalid JSON"), QString()};
 }
 
+DecodeError elementFault(ListSplit::ElementFault fault)
+{
+    if (fault == ListSplit::ElementFault::TooDeep)
+        return {QStringLiteral("Nested too deeply"), QString()};
+    return invalidElement();
+}
+
 namespace {
 // Puts `head` (a member name or "[i]") in front of the error's path.
 DecodeError prefixed(DecodeError error, QString head)

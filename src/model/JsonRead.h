@@ -26,6 +26,8 @@ DecodeError missingMember();
 DecodeError nullMember();
 // A list element that is not JSON; the decode replaces it with the parser's report on the whole document.
 DecodeError invalidElement();
+// A list element that gives no value, for the fault ListSplit found.
+DecodeError elementFault(ListSplit::ElementFault fault);
 
 // Prefix the error's path with the member name or array index it was found under.
 DecodeError atMember(DecodeError error, std::string_view key);
@@ -90,9 +92,9 @@ template <class T> struct JsonReader<QList<T>> {
         if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
             list.reserve(qsizetype(split->size()));
             for (std::size_t index = 0; index < split->size(); ++index) {
-                const std::optional<simdjson::dom::element> element = split->at(index);
+                const auto element = split->at(index);
                 if (!element)
-                    return std::unexpected(JsonRead::invalidElement());
+                    return std::unexpected(JsonRead::atIndex(JsonRead::elementFault(element.error()), index));
                 Decoded<T> item = JsonReader<T>::read(*element);
                 if (!item)
                     return std::unexpected(JsonRead::atIndex(std::move(item.error()), index));
@@ -124,7 +126,9 @@ template <class T> struct JsonReader<Lossy<T>> {
         if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
             lossy.wrappedValue.reserve(qsizetype(split->size()));
             for (std::size_t index = 0; index < split->size(); ++index) {
-                const std::optional<simdjson::dom::element> element = split->at(index);
+                const auto element = split->at(index);
+                if (!element && element.error() == ListSplit::ElementFault::TooDeep)
+                    continue; // JSON, only unreadable: dropped like any element that does not read
                 if (!element)
                     return std::unexpected(JsonRead::invalidElement());
                 Decoded<T> item = JsonReader<T>::read(*element);

@@ -86,7 +86,7 @@ std::uint64_t prefixXor(std::uint64_t x)
 // remaining ones switch in and out of a text.
 class Scanner {
 public:
-    explicit Scanner(std::string_view json) : m_json(json) {}
+    Scanner(std::string_view json, bool anySize) : m_json(json), m_anySize(anySize) {}
 
     std::optional<std::vector<ListSplit::RootList>> rootLists()
     {
@@ -163,7 +163,7 @@ private:
     // the whole document's parse saves.
     bool endElement(ListSplit::RootList& list, std::size_t begin, std::size_t end)
     {
-        if (++m_elementCount * minElementSize > m_json.size())
+        if (++m_elementCount * minElementSize > m_json.size() && !m_anySize)
             return false;
         begin = skipSpace(begin);
         while (end > begin && isSpace(m_json[end - 1]))
@@ -190,16 +190,30 @@ private:
     }
 
     std::string_view m_json;
+    bool m_anySize;
     std::size_t m_elementCount = 0;
 };
+
+// Parses text, taking integers beyond 64 bits as reals (see LongIntegers.h).
+simdjson::error_code parseWidened(simdjson::dom::parser& parser, std::string_view text, bool padded,
+                                  simdjson::dom::element& element)
+{
+    simdjson::error_code code = parser.parse(text.data(), text.size(), !padded).get(element);
+    if (code == simdjson::NUMBER_ERROR) {
+        if (const std::optional<QByteArray> widened =
+                widenLongIntegers(QByteArrayView(text.data(), qsizetype(text.size()))))
+            code = parser.parse(widened->constData(), std::size_t(widened->size())).get(element);
+    }
+    return code;
+}
 
 } // namespace
 
 namespace ListSplit {
 
-std::vector<RootList> findRootLists(std::string_view json)
+std::vector<RootList> findRootLists(std::string_view json, bool anySize)
 {
-    return Scanner(json).rootLists().value_or(std::vector<RootList>());
+    return Scanner(json, anySize).rootLists().value_or(std::vector<RootList>());
 }
 
 Document::Document(std::string_view json, std::vector<RootList> lists)
@@ -253,7 +267,8 @@ bool Document::parseSkeleton(simdjson::dom::element& root)
     return m_placeholders.size() == m_lists.size();
 }
 
-std::optional<simdjson::dom::element> Document::parseElement(const RootList& list, std::size_t index)
+std::expected<simdjson::dom::element, ElementFault> Document::parseElement(const RootList& list,
+                                                                           std::size_t index)
 {
     const std::size_t which = std::size_t(&list - m_lists.data());
     m_parsed[which][index] = true;
@@ -263,24 +278,28 @@ std::optional<simdjson::dom::element> Document::parseElement(const RootList& lis
     // The parser reads up to SIMDJSON_PADDING bytes past the end (what they hold does not matter); when the
     // rest of the document provides them, it need not copy the element first.
     const bool padded = m_json.size() - end >= simdjson::SIMDJSON_PADDING;
-    simdjson::error_code code = m_elementParser.parse(text.data(), text.size(), !padded).get(element);
-    if (code == simdjson::NUMBER_ERROR) {
-        if (const std::optional<QByteArray> widened =
-                widenLongIntegers(QByteArrayView(text.data(), qsizetype(text.size()))))
-            code = m_elementParser.parse(widened->constData(), std::size_t(widened->size())).get(element);
+    const simdjson::error_code code = parseWidened(m_elementParser, text, padded, element);
+    if (code == simdjson::SUCCESS)
+        return element;
+    if (code == simdjson::DEPTH_ERROR) {
+        // The parse stopped at the depth limit; whether the rest is JSON takes a parser without one. No
+        // element nests deeper than it has opening brackets.
+        const std::size_t brackets =
+            std::size_t(std::ranges::count_if(text, [](char c) { return c == '{' || c == '['; }));
+        simdjson::dom::element deep;
+        if (m_deepParser.allocate(text.size(), brackets + 1) == simdjson::SUCCESS &&
+            parseWidened(m_deepParser, text, false, deep) == simdjson::SUCCESS)
+            return std::unexpected(ElementFault::TooDeep);
     }
-    if (code != simdjson::SUCCESS) {
-        m_invalid = true;
-        return std::nullopt;
-    }
-    return element;
+    m_invalid = true;
+    return std::unexpected(ElementFault::Invalid);
 }
 
 bool Document::validateRest()
 {
     for (std::size_t which = 0; which < m_lists.size(); ++which) {
         for (std::size_t index = 0; index < m_lists[which].elements.size(); ++index) {
-            if (!m_parsed[which][index] && !parseElement(m_lists[which], index))
+            if (!m_parsed[which][index] && !parseElement(m_lists[which], index) && m_invalid)
                 return false;
         }
     }
@@ -301,7 +320,7 @@ std::optional<Elements> Document::of(const simdjson::dom::array& array)
     return std::nullopt;
 }
 
-std::optional<simdjson::dom::element> Elements::at(std::size_t index) const
+std::expected<simdjson::dom::element, ElementFault> Elements::at(std::size_t index) const
 {
     return m_document->parseElement(*m_list, index);
 }

@@ -11,6 +11,7 @@
 #include <simdjson.h>
 
 #include <cstddef>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -26,18 +27,22 @@ struct RootList {
 };
 
 // The root object's non-empty lists, in document order; empty when the root is no object, holds no such
-// list, or the scan meets something that is not JSON (the whole-document parse then reports it).
-std::vector<RootList> findRootLists(std::string_view json);
+// list, or the scan meets something that is not JSON (the whole-document parse then reports it). Unless
+// anySize, also empty when the elements are too small for reading them one by one to pay.
+std::vector<RootList> findRootLists(std::string_view json, bool anySize = false);
 
 class Document;
+
+// Why an element gives no value: it is not JSON, which refuses the whole document, or it is JSON nested
+// deeper than the parser takes, which makes only that element unreadable.
+enum class ElementFault { Invalid, TooDeep };
 
 // One root list, read element by element.
 class Elements {
 public:
     std::size_t size() const { return m_list->elements.size(); }
-    // Parses element i; its value stays valid until the next call. Absent when the element is not valid
-    // JSON, which refuses the whole document.
-    std::optional<simdjson::dom::element> at(std::size_t index) const;
+    // Parses element i; its value stays valid until the next call.
+    std::expected<simdjson::dom::element, ElementFault> at(std::size_t index) const;
 
 private:
     friend class Document;
@@ -66,7 +71,7 @@ public:
 
 private:
     friend class Elements;
-    std::optional<simdjson::dom::element> parseElement(const RootList& list, std::size_t index);
+    std::expected<simdjson::dom::element, ElementFault> parseElement(const RootList& list, std::size_t index);
 
     std::string_view m_json;
     std::vector<RootList> m_lists;
@@ -75,6 +80,7 @@ private:
     std::string m_skeleton;
     simdjson::dom::parser m_skeletonParser;
     simdjson::dom::parser m_elementParser;
+    simdjson::dom::parser m_deepParser; // checks that an element too deep for m_elementParser is JSON
     bool m_invalid = false;
     Document* m_previous;
 };

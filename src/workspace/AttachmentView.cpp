@@ -1,5 +1,6 @@
 #include "workspace/AttachmentView.h"
 
+#include "app/DisplayText.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
 
@@ -118,7 +119,7 @@ QSize AttachmentView::size(const Attachment& attachment, Form form, const QImage
     const auto advance = [](const QFontMetricsF& metrics, const QString& text) {
         return int(std::ceil(metrics.horizontalAdvance(text))) + 1;
     };
-    int textWidth = advance(name, cardName(attachment));
+    int textWidth = advance(name, DisplayText::visiblePrefix(cardName(attachment), maxWidth));
     int textHeight = QFontMetrics(fonts.system13Medium).height();
     if (const std::optional<QString> line = sizeLine(attachment)) {
         textWidth = qMax(textWidth, advance(sizeMetrics, *line));
@@ -166,7 +167,7 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
     painter->setFont(fonts.system13Medium);
     painter->setPen(palette.color(QPalette::Text));
     painter->drawText(QRect(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                      nameMetrics.elidedText(cardName(attachment), Qt::ElideRight, textWidth));
+                      DisplayText::elidedLine(cardName(attachment), nameMetrics, textWidth));
     if (size) {
         y += nameMetrics.height() + 1;
         painter->setFont(fonts.system11);

@@ -7,6 +7,7 @@
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageListView.h"
 #include "workspace/MessageStyle.h"
+#include "workspace/VisitorPanelWidgets.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -42,9 +43,9 @@ ConversationDetailView::ConversationDetailView(Session* session, QString convers
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
 
-    m_presence = new QLabel(this);
+    // One elided line: the names never widen the column.
+    m_presence = new BoundedLabel(1, this);
     m_presence->setObjectName(QStringLiteral("presenceLine"));
-    m_presence->setTextFormat(Qt::PlainText);
     m_presence->setContentsMargins(14, 5, 14, 5);
     stylePresence();
     m_presenceDivider = divider(this);
@@ -115,7 +116,7 @@ void ConversationDetailView::refreshTitle()
 void ConversationDetailView::refreshPresence()
 {
     const auto line = presenceLine(m_session->viewers().value(m_conversationId));
-    m_presence->setText(line.value_or(QString()));
+    m_presence->setFullText(line.value_or(QString()));
     m_presence->setVisible(line.has_value());
     m_presenceDivider->setVisible(line.has_value());
 }

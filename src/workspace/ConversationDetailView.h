@@ -6,6 +6,7 @@
 #include "model/ViewerAgent.h"
 
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,7 +15,7 @@
 
 #include <optional>
 
-class QLabel;
+class BoundedLabel;
 class QFrame;
 class Session;
 class MessageListModel;
@@ -41,6 +42,8 @@ public:
     static bool showsTimeDivider(const Message* previous, const Message& current);
     static bool showsEmailCaption(const Message& current, const Message* next);
     static int topSpacing(const Message* previous, const Message& current, bool dividerShown);
+    // The time divider's text: hours and minutes in the locale's manner, in local time.
+    static QString dividerText(const QDateTime& createdAt, const QLocale& locale = QLocale());
     static int maxBubbleWidth(int areaWidth);
     static std::optional<QString> presenceLine(const QList<ViewerAgent>& viewers);
 
@@ -68,7 +71,7 @@ private:
     QList<CannedResponse> m_canned;
     MessageListModel* m_model = nullptr;
     MessageListView* m_list = nullptr;
-    QLabel* m_presence = nullptr;
+    BoundedLabel* m_presence = nullptr;
     QFrame* m_presenceDivider = nullptr;
     QString m_title;
     QString m_subtitle;

@@ -1,5 +1,8 @@
 #include "workspace/ConversationDetailView.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <cmath>
 
 bool ConversationDetailView::showsTimeDivider(const Message* previous, const Message& current)
@@ -14,6 +17,17 @@ bool ConversationDetailView::showsEmailCaption(const Message& current, const Mes
     if (current.via != MessageVia::Email)
         return false;
     return !next || next->via != MessageVia::Email || next->sender != current.sender;
+}
+
+QString ConversationDetailView::dividerText(const QDateTime& createdAt, const QLocale& locale)
+{
+    // The locale's short time, unless it shows seconds (as the C locale's does): then hours and
+    // minutes. Quoted literal text in the format is not a field.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+    if (QString(format).remove(quoted).contains(u's'))
+        format = QStringLiteral("HH:mm");
+    return locale.toString(createdAt.toLocalTime().time(), format);
 }
 
 int ConversationDetailView::topSpacing(const Message* previous, const Message& current, bool dividerShown)

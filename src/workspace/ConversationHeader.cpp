@@ -6,6 +6,7 @@
 #include "workspace/ConversationHeaderPresets.h"
 #include "workspace/MessageStyle.h"
 #include "workspace/RelativeTime.h"
+#include "workspace/VisitorPanelWidgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,10 +17,12 @@
 
 namespace {
 
-QLabel* textLabel(QWidget* parent, const QFont& font, const QColor& colour)
+QLabel* textLabel(QWidget* parent, const QFont& font, const QColor& colour, QLabel* label = nullptr)
 {
-    auto* label = new QLabel(parent);
+    if (!label)
+        label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -69,12 +72,15 @@ ConversationHeader::ConversationHeader(Session* session, QString conversationId,
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(6);
     m_assigneeSymbol = new QLabel(m_strip);
-    m_assignment = textLabel(m_strip, font11, secondary);
+    // The texts elide: the header never widens the column, whatever the names and times.
+    m_assignment = new BoundedLabel(1, m_strip);
+    textLabel(m_strip, font11, secondary, m_assignment);
     m_assignment->setObjectName(QStringLiteral("assignmentLine"));
     strip->addWidget(m_assigneeSymbol);
     strip->addWidget(m_assignment);
 
-    m_snoozed = textLabel(m_strip, font11, tertiary);
+    m_snoozed = new BoundedLabel(1, m_strip);
+    textLabel(m_strip, font11, tertiary, m_snoozed);
     m_snoozed->setObjectName(QStringLiteral("snoozedLine"));
     m_snoozedPart = {textLabel(m_strip, font11, tertiary),
                      symbolLabel(m_strip, u"moon.zzz", font10, tertiary), m_snoozed};
@@ -162,9 +168,9 @@ QString ConversationHeader::stateLine() const
 {
     if (!m_strip->isVisibleTo(this))
         return {};
-    QStringList parts{m_assignment->text()};
+    QStringList parts{m_assignment->fullText()};
     if (m_snoozed->isVisibleTo(this))
-        parts.append(m_snoozed->text());
+        parts.append(m_snoozed->fullText());
     if (m_mutedPart.last()->isVisibleTo(this))
         parts.append(QStringLiteral("Muted"));
     return parts.join(QStringLiteral(" \u00b7 "));
@@ -199,14 +205,14 @@ void ConversationHeader::refresh()
     m_assigneeSymbol->setPixmap(ComposerStyle::symbolPixmap(
         c->assigneeId ? u"person.fill" : u"person.badge.plus", QFontMetrics(font10).height(),
         MessageStyle::secondary(palette()), devicePixelRatioF()));
-    m_assignment->setText(assignmentLine(c, m_session->agent(),
+    m_assignment->setFullText(assignmentLine(c, m_session->agent(),
                                          [this](const QString& id) { return m_session->agentName(id); }));
 
     const bool snoozed = isSnoozed(*c);
     for (QWidget* part : m_snoozedPart)
         part->setVisible(snoozed);
     if (snoozed)
-        m_snoozed->setText(QStringLiteral("Snoozed ") + relativeTime(*c->snoozedUntil, m_now()));
+        m_snoozed->setFullText(QStringLiteral("Snoozed ") + relativeTime(*c->snoozedUntil, m_now()));
 
     const bool muted = m_session->isMuted(m_conversationId);
     for (QWidget* part : m_mutedPart)

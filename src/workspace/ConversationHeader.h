@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class BoundedLabel;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -60,9 +61,9 @@ private:
 
     QWidget* m_strip = nullptr;
     QLabel* m_assigneeSymbol = nullptr;
-    QLabel* m_assignment = nullptr;
+    BoundedLabel* m_assignment = nullptr;
     QList<QWidget*> m_snoozedPart;
-    QLabel* m_snoozed = nullptr;
+    BoundedLabel* m_snoozed = nullptr;
     QList<QWidget*> m_mutedPart;
     QToolButton* m_infoButton = nullptr;
     QToolButton* m_actionsButton = nullptr;

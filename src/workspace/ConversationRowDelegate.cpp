@@ -1,5 +1,6 @@
 #include "workspace/ConversationRowDelegate.h"
 
+#include "app/DisplayText.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
 #include "workspace/ConversationListModel.h"
@@ -92,9 +93,7 @@ const QString& ConversationRowDelegate::elide(Elision& slot, const QString& text
         slot.width = width;
         slot.text = text;
         // One line: line breaks in the text show as spaces, the text itself stays verbatim.
-        QString oneLine = text;
-        oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        slot.shown = metrics.elidedText(oneLine, Qt::ElideRight, std::max(0, width));
+        slot.shown = DisplayText::elidedLine(text, metrics, width);
     }
     return slot.shown;
 }
@@ -153,6 +152,8 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
     Elided& elided = m_elided[c.id];
 
     painter->save();
+    // Nothing paints outside the row: a pile of marks reaches far above its line.
+    painter->setClipRect(rect, Qt::IntersectClip);
 
     // Line 1: the name, then country code, time and rating at the trailing edge, on one baseline.
     const int top1 = rect.top() + padding;
@@ -233,7 +234,7 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
         painter->setFont(fonts.caption);
         painter->setPen(tertiary);
         painter->drawText(QPoint(x, centredBaseline(fonts.captionMetrics, top3, fonts.line3)),
-                          fonts.captionMetrics.elidedText(text, Qt::ElideRight, std::max(0, right - x)));
+                          DisplayText::elidedLine(text, fonts.captionMetrics, right - x));
     }
     painter->restore();
 }

@@ -1,12 +1,12 @@
 #include "workspace/LiveBlocks.h"
 
 #include "app/Theme.h"
+#include "workspace/TextLayoutCache.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QTextLayout>
 
 namespace {
 
@@ -16,6 +16,8 @@ struct Bubble {
     QRect rect;
     QRect caption;
     QRect text;
+    WrappedText* captionText = nullptr;
+    WrappedText* bodyText = nullptr;
 };
 
 QString typingText()
@@ -29,39 +31,34 @@ QString captionOf(const LiveBlocks::Input& input)
                                                           : QStringLiteral("typing");
 }
 
+// The block's texts are kept under names of their own beside the messages' ids.
+WrappedText& kept(TextLayoutCache& layouts, const LiveBlocks::Input& input, QStringView part,
+                  const QString& text, const QFont& font, int width)
+{
+    WrappedText& wrapped =
+        layouts.at(QStringLiteral("live-%1-%2").arg(int(input.block)).arg(part), text, font, width);
+    wrapped.layoutSome(16384);
+    return wrapped;
+}
+
 // The preview bubbles: a caption over the italic text, padding 10/7.
-Bubble previewBubble(const LiveBlocks::Input& input, int width, const MessageStyle::Fonts& fonts)
+Bubble previewBubble(const LiveBlocks::Input& input, int width, const MessageStyle::Fonts& fonts,
+                     TextLayoutCache& layouts)
 {
     const int maxText = qMax(width - flexibleSpace - 20, 1);
-    const QFontMetrics captionMetrics(fonts.system10);
-    const QSizeF captionSize = MessageStyle::measure(captionOf(input), fonts.system10, maxText);
-    const QSizeF textSize =
-        MessageStyle::measure(MessageStyle::displayText(input.text), fonts.bodyItalic, maxText);
+    Bubble b;
+    b.captionText = &kept(layouts, input, u"caption", captionOf(input), fonts.system10, maxText);
+    b.bodyText = &kept(layouts, input, u"text", input.text, fonts.bodyItalic, maxText);
+    const QSizeF captionSize = b.captionText->size();
+    const QSizeF textSize = b.bodyText->size();
     const int inner = int(qMax(captionSize.width(), textSize.width()));
     const int w = inner + 20;
     const int h = 7 + int(captionSize.height()) + 3 + int(textSize.height()) + 7;
     const bool trailing = input.block == LiveBlocks::Block::AgentPreview;
-    Bubble b;
     b.rect = QRect(trailing ? width - w : 0, 0, w, h);
     b.caption = QRect(b.rect.left() + 10, 7, inner, int(captionSize.height()));
     b.text = QRect(b.rect.left() + 10, b.caption.bottom() + 1 + 3, inner, int(textSize.height()));
     return b;
-}
-
-void drawLines(QPainter* painter, const QString& text, const QFont& font, const QRect& rect,
-               Qt::Alignment align)
-{
-    QTextLayout layout(MessageStyle::displayText(text), font);
-    MessageStyle::layout(layout, rect.width());
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        qreal dx = 0;
-        if (align & Qt::AlignRight)
-            dx = rect.width() - line.naturalTextWidth();
-        else if (align & Qt::AlignHCenter)
-            dx = (rect.width() - line.naturalTextWidth()) / 2;
-        line.draw(painter, QPointF(rect.left() + dx, rect.top()));
-    }
 }
 
 } // namespace
@@ -88,29 +85,27 @@ int LiveBlocks::topPadding(Block block)
     return block == Block::Rating ? 14 : 12;
 }
 
-int LiveBlocks::height(const Input& input, int width, const MessageStyle::Fonts& fonts)
+int LiveBlocks::height(const Input& input, int width, const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
 {
     switch (input.block) {
     case Block::Rating: {
         int h = QFontMetrics(fonts.caption).height();
         const QString comment = ratingComment(input.rating.comment);
         if (!comment.isEmpty())
-            h += 2 +
-                 int(MessageStyle::measure(MessageStyle::displayText(comment), fonts.caption, qMax(width, 1))
-                         .height());
+            h += 2 + int(kept(layouts, input, u"comment", comment, fonts.caption, qMax(width, 1)).size().height());
         return h;
     }
     case Block::TypingIndicator:
         return QFontMetrics(fonts.caption).height() + 12;
     case Block::TypingPreview:
     case Block::AgentPreview:
-        return previewBubble(input, width, fonts).rect.height();
+        return previewBubble(input, width, fonts, layouts).rect.height();
     }
     return 0;
 }
 
 void LiveBlocks::paint(QPainter* painter, const QRect& content, const Input& input, const QPalette& palette,
-                       const MessageStyle::Fonts& fonts)
+                       const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -125,8 +120,8 @@ void LiveBlocks::paint(QPainter* painter, const QRect& content, const Input& inp
                           ratingLine(input.rating.score));
         const QString comment = ratingComment(input.rating.comment);
         if (!comment.isEmpty())
-            drawLines(painter, comment, fonts.caption, QRect(0, metrics.height() + 2, width, 0),
-                      Qt::AlignHCenter);
+            kept(layouts, input, u"comment", comment, fonts.caption, qMax(width, 1))
+                .drawAligned(painter, QPointF(0, metrics.height() + 2), width, Qt::AlignHCenter);
         break;
     }
     case Block::TypingIndicator: {
@@ -142,7 +137,7 @@ void LiveBlocks::paint(QPainter* painter, const QRect& content, const Input& inp
     }
     case Block::TypingPreview:
     case Block::AgentPreview: {
-        const Bubble b = previewBubble(input, width, fonts);
+        const Bubble b = previewBubble(input, width, fonts, layouts);
         QPen dashed(Theme::fieldBorder(palette), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         dashed.setDashPattern({4, 3});
         dashed.setDashOffset(0);
@@ -150,10 +145,13 @@ void LiveBlocks::paint(QPainter* painter, const QRect& content, const Input& inp
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(b.rect).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         const Qt::Alignment align = input.block == Block::AgentPreview ? Qt::AlignRight : Qt::AlignLeft;
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(b.rect), 16, 16);
+        painter->setClipPath(clip, Qt::IntersectClip);
         painter->setPen(MessageStyle::tertiary(palette));
-        drawLines(painter, captionOf(input), fonts.system10, b.caption, align);
+        b.captionText->drawAligned(painter, b.caption.topLeft(), b.caption.width(), align);
         painter->setPen(MessageStyle::secondary(palette));
-        drawLines(painter, input.text, fonts.bodyItalic, b.text, align);
+        b.bodyText->drawAligned(painter, b.text.topLeft(), b.text.width(), align);
         break;
     }
     }

@@ -1,13 +1,14 @@
 #include "workspace/MessageBubble.h"
 
+#include "app/DisplayText.h"
 #include "app/Theme.h"
 #include "session/Session.h"
+#include "workspace/WrappedText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QTextLayout>
 
 namespace {
 
@@ -132,7 +133,7 @@ MessageBubble::Geometry MessageBubble::geometry(const Input& input, const Messag
 }
 
 void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& input, const Geometry& g,
-                          const QTextLayout* text, const QPalette& palette, const MessageStyle::Fonts& fonts,
+                          WrappedText* text, const QPalette& palette, const MessageStyle::Fonts& fonts,
                           int selectionStart, int selectionEnd)
 {
     const Message& message = *input.message;
@@ -167,7 +168,7 @@ void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& 
         painter->setFont(fonts.system10);
         painter->setPen(MessageStyle::secondary(palette));
         const QFontMetrics metrics(fonts.system10);
-        const QString caption = metrics.elidedText(input.noteCaption, Qt::ElideRight, g.noteHeader.width());
+        const QString caption = DisplayText::elidedLine(input.noteCaption, metrics, g.noteHeader.width());
         painter->drawText(g.noteHeader, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         if (input.mentionsMe) {
             const int x = g.noteHeader.left() + metrics.horizontalAdvance(caption) + 5;
@@ -179,6 +180,13 @@ void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& 
         }
     }
     if (text && !g.text.isEmpty()) {
+        painter->save();
+        if (message.sender != MessageSender::System) {
+            QPainterPath clip;
+            const qreal radius = message.sender == MessageSender::Note ? 10 : 16;
+            clip.addRoundedRect(QRectF(g.bubble), radius, radius);
+            painter->setClipPath(clip, Qt::IntersectClip);
+        }
         painter->setPen(textColour);
         QList<QTextLayout::FormatRange> selections;
         if (selectionEnd > selectionStart) {
@@ -189,17 +197,11 @@ void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& 
             range.format.setForeground(palette.brush(QPalette::HighlightedText));
             selections.append(range);
         }
-        QPointF at = g.text.topLeft();
-        if (message.sender == MessageSender::System) {
-            // Centred lines: each line is offset on its own.
-            for (int i = 0; i < text->lineCount(); ++i) {
-                const QTextLine line = text->lineAt(i);
-                const qreal dx = (g.text.width() - line.naturalTextWidth()) / 2;
-                line.draw(painter, at + QPointF(dx, 0));
-            }
-        } else {
-            text->draw(painter, at, selections);
-        }
+        if (message.sender == MessageSender::System)
+            text->drawAligned(painter, g.text.topLeft(), g.text.width(), Qt::AlignHCenter);
+        else
+            text->draw(painter, g.text.topLeft(), selections);
+        painter->restore();
     }
     painter->setFont(fonts.system10);
     painter->setPen(MessageStyle::secondary(palette));

@@ -15,8 +15,8 @@
 
 class QPainter;
 class QPalette;
-class QTextLayout;
 class Session;
+class WrappedText;
 
 // One message drawn in its form: a visitor's bubble on the leading side, an agent's on the
 // trailing side, a system line across the middle, or an internal-note card across the row.
@@ -58,9 +58,10 @@ Geometry geometry(const Input& input, const MessageStyle::Fonts& fonts,
                   const std::function<QSize(int)>& attachmentSize);
 // The body's font for this message.
 const QFont& bodyFont(const Message& message, const MessageStyle::Fonts& fonts);
-// Paints everything but the attachment. `text` is the body laid out at geometry.textWidth.
+// Paints everything but the attachment. `text` is the body laid out at geometry.textWidth; it is
+// clipped to its bubble or card, so a pile of marks cannot paint over its neighbours.
 void paint(QPainter* painter, const QPoint& origin, const Input& input, const Geometry& geometry,
-           const QTextLayout* text, const QPalette& palette, const MessageStyle::Fonts& fonts,
+           WrappedText* text, const QPalette& palette, const MessageStyle::Fonts& fonts,
            int selectionStart, int selectionEnd);
 
 } // namespace MessageBubble

@@ -10,7 +10,9 @@
 #include "workspace/MessageComposerField.h"
 #include "workspace/SuggestionList.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -31,6 +33,13 @@ QCoro::Task<> sendInBackground(QPointer<Session> session, QPointer<MessageCompos
     }
     if (composer)
         finished(sent);
+}
+
+// Where the file picker opens: the user's home, then the folder of the last file picked.
+QString& pickerFolder()
+{
+    static QString folder = QDir::homePath();
+    return folder;
 }
 
 } // namespace
@@ -245,9 +254,12 @@ void MessageComposer::attach()
     m_picker->setOption(QFileDialog::DontUseNativeDialog);
     m_picker->setFileMode(QFileDialog::ExistingFile);
     m_picker->setWindowModality(Qt::WindowModal);
+    m_picker->setDirectory(pickerFolder());
     connect(m_picker, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        if (!path.isEmpty())
-            upload(path);
+        if (path.isEmpty())
+            return;
+        pickerFolder() = QFileInfo(path).absolutePath();
+        upload(path);
     });
     m_picker->open();
 }

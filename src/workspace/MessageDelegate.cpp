@@ -8,15 +8,15 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QToolTip>
 
-#include <cmath>
 
 namespace {
 
 constexpr int areaPaddingX = 14;
 constexpr int areaPaddingY = 12;
+// Characters of a long body laid out per measurement: a few milliseconds.
+constexpr qsizetype measureSlice = 16384;
 
 const MessageListModel* modelOf(const QModelIndex& index)
 {
@@ -48,7 +48,7 @@ MessageDelegate::MessageDelegate(Session* session, QAbstractItemView* view)
 void MessageDelegate::clearCache()
 {
     m_fonts = MessageStyle::Fonts::from(m_view->font());
-    m_textSizes.clear();
+    m_layouts.clear();
 }
 
 QUrl MessageDelegate::baseURL() const
@@ -61,60 +61,26 @@ int MessageDelegate::rowWidth() const
     return m_view->viewport()->width();
 }
 
-QSizeF MessageDelegate::textSize(const Message& message, qreal width) const
+WrappedText& MessageDelegate::textLayout(const Message& message, qreal width) const
 {
-    TextSize& size = m_textSizes[message.id];
-    if (size.body != message.body || size.natural.width() < 0) {
-        size = TextSize{};
-        size.body = message.body;
-        size.natural = MessageStyle::measure(MessageStyle::displayText(message.body),
-                                             MessageBubble::bodyFont(message, m_fonts), 1e6);
-    }
-    if (size.natural.width() <= width)
-        return size.natural;
-    if (size.wrapWidth != width) {
-        size.wrapWidth = width;
-        size.wrapped = MessageStyle::measure(MessageStyle::displayText(message.body),
-                                             MessageBubble::bodyFont(message, m_fonts), width);
-    }
-    return size.wrapped;
+    return m_layouts.at(message.id, message.body, MessageBubble::bodyFont(message, m_fonts), width);
 }
 
-QSizeF MessageDelegate::cheapTextSize(const Message& message, qreal width, bool* isExact) const
+QSizeF MessageDelegate::textSize(const Message& message, qreal width, Sizing sizing, bool* isExact) const
 {
-    const auto it = m_textSizes.constFind(message.id);
-    if (it != m_textSizes.constEnd() && it->body == message.body && it->natural.width() >= 0 &&
-        (it->natural.width() <= width || it->wrapWidth == width))
-        return it->natural.width() <= width ? it->natural : it->wrapped;
-    if (isExact)
-        *isExact = false;
-    // Lines from the length of each paragraph at an average advance.
     const QFont& font = MessageBubble::bodyFont(message, m_fonts);
-    const QFontMetricsF metrics(font);
-    const qreal average = metrics.averageCharWidth();
-    const qreal perLine = qMax<qreal>(1, std::floor(qMax<qreal>(width, 1) / average));
-    qsizetype lines = 0;
-    qsizetype run = 0;
-    qsizetype widest = 0;
-    const QString& body = message.body;
-    for (qsizetype i = 0; i <= body.size(); ++i) {
-        if (i == body.size() || body[i] == u'\n') {
-            lines += qMax<qsizetype>(1, qsizetype(std::ceil(run / perLine)));
-            widest = qMax(widest, run);
-            run = 0;
-        } else {
-            ++run;
-        }
+    WrappedText* text = sizing == Sizing::Estimate ? m_layouts.find(message.id, message.body, font, width)
+                                                   : &textLayout(message, width);
+    if (!text) {
+        if (isExact)
+            *isExact = false;
+        return MessageStyle::estimate(MessageStyle::displayText(message.body), font, width);
     }
-    return {qMin(width, std::ceil(widest * average)), std::ceil(lines * metrics.lineSpacing())};
-}
-
-std::unique_ptr<QTextLayout> MessageDelegate::textLayout(const Message& message, qreal width) const
-{
-    auto layout = std::make_unique<QTextLayout>(MessageStyle::displayText(message.body),
-                                                MessageBubble::bodyFont(message, m_fonts));
-    MessageStyle::layout(*layout, width);
-    return layout;
+    if (sizing == Sizing::Measure || (sizing == Sizing::Kept && text->laidOutCharacters() == 0))
+        text->layoutSome(measureSlice);
+    if (isExact && !text->isComplete())
+        *isExact = false;
+    return text->size();
 }
 
 QImage MessageDelegate::thumbnail(const Attachment& attachment) const
@@ -123,7 +89,7 @@ QImage MessageDelegate::thumbnail(const Attachment& attachment) const
     return url ? AttachmentImageCache::shared().image(*url) : QImage();
 }
 
-MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& index, int width, bool exact,
+MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& index, int width, Sizing sizing,
                                                           bool* isExact) const
 {
     if (isExact)
@@ -154,7 +120,7 @@ MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& ind
         const QUrl base = baseURL();
         g.bubble = MessageBubble::geometry(
             g.input, m_fonts,
-            [&](qreal w) { return exact ? textSize(message, w) : cheapTextSize(message, w, isExact); },
+            [&](qreal w) { return textSize(message, w, sizing, isExact); },
             [&](int maxWidth) {
                 const Attachment& a = *message.attachment;
                 const auto form = AttachmentView::form(a, base);
@@ -169,7 +135,7 @@ MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& ind
         g.block.draftName = row.draftName;
         y += LiveBlocks::topPadding(g.block.block);
         g.origin = QPoint(areaPaddingX, y);
-        y += LiveBlocks::height(g.block, g.contentWidth, m_fonts);
+        y += LiveBlocks::height(g.block, g.contentWidth, m_fonts, m_layouts);
     }
     g.height = y + bottomPadding(index);
     return g;
@@ -182,13 +148,13 @@ int MessageDelegate::bottomPadding(const QModelIndex& index) const
 
 int MessageDelegate::rowHeight(const QModelIndex& index, int width, bool exact, bool* isExact) const
 {
-    return rowGeometry(index, width, exact, isExact).height;
+    return rowGeometry(index, width, exact ? Sizing::Measure : Sizing::Estimate, isExact).height;
 }
 
 QSize MessageDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const int width = rowWidth();
-    return {width, rowGeometry(index, width).height};
+    return {width, rowGeometry(index, width, Sizing::Measure).height};
 }
 
 void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -197,41 +163,49 @@ void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const RowGeometry g = rowGeometry(index, option.rect.width());
     const QPalette& palette = option.palette;
     const QPoint origin = option.rect.topLeft() + g.origin;
+    painter->save();
+    // Nothing of a row paints outside it (a pile of marks reaches far above its line), and a long
+    // body draws only what is in view.
+    painter->setClipRect(option.rect & m_view->viewport()->rect(), Qt::IntersectClip);
     if (!g.input.message) {
-        LiveBlocks::paint(painter, QRect(origin, QSize(g.contentWidth, g.height)), g.block, palette, m_fonts);
+        LiveBlocks::paint(painter, QRect(origin, QSize(g.contentWidth, g.height)), g.block, palette, m_fonts,
+                          m_layouts);
+        painter->restore();
         return;
     }
     const Message& message = *g.input.message;
     if (!g.divider.isEmpty()) {
-        painter->save();
         painter->setFont(m_fonts.caption2);
         painter->setPen(MessageStyle::secondary(palette));
         painter->drawText(g.divider.translated(option.rect.topLeft()), Qt::AlignCenter | Qt::TextSingleLine,
-                          QLocale().toString(message.createdAt->toLocalTime().time(), QLocale::ShortFormat));
-        painter->restore();
+                          ConversationDetailView::dividerText(*message.createdAt));
     }
-    std::unique_ptr<QTextLayout> text;
-    if (!g.bubble.text.isEmpty())
-        text = textLayout(message, g.bubble.textWidth);
+    WrappedText* text = g.bubble.text.isEmpty() ? nullptr : &textLayout(message, g.bubble.textWidth);
     int selStart = 0;
     int selEnd = 0;
     if (m_selection && m_selection->messageId == message.id) {
         selStart = m_selection->start();
         selEnd = m_selection->end();
     }
-    MessageBubble::paint(painter, origin, g.input, g.bubble, text.get(), palette, m_fonts, selStart, selEnd);
+    MessageBubble::paint(painter, origin, g.input, g.bubble, text, palette, m_fonts, selStart, selEnd);
     if (message.attachment && message.sender != MessageSender::System) {
         const Attachment& a = *message.attachment;
         const QUrl base = baseURL();
         const auto form = AttachmentView::form(a, base);
-        if (form == AttachmentView::Form::Thumbnail)
-            AttachmentImageCache::shared().request(*AttachmentView::openableURL(a, base));
         const QImage image = thumbnail(a);
-        if (form == AttachmentView::Form::Thumbnail && image.isNull())
-            m_spinnerPainted = true;
+        bool loading = false;
+        if (form == AttachmentView::Form::Thumbnail) {
+            AttachmentImageCache& cache = AttachmentImageCache::shared();
+            const QUrl url = *AttachmentView::openableURL(a, base);
+            cache.request(url);
+            // A failed load keeps its progress mark, standing still: nothing is coming.
+            loading = image.isNull() && cache.state(url) != AttachmentImageCache::State::Failed;
+        }
+        m_spinnerPainted = m_spinnerPainted || loading;
         AttachmentView::paint(painter, g.bubble.attachment.translated(origin), a, form, image, palette,
-                              m_fonts, m_spinnerAngle);
+                              m_fonts, loading ? m_spinnerAngle : 0);
     }
+    painter->restore();
 }
 
 std::optional<int> MessageDelegate::cursorAt(const QModelIndex& index, const QRect& rect, const QPoint& pos,
@@ -243,16 +217,7 @@ std::optional<int> MessageDelegate::cursorAt(const QModelIndex& index, const QRe
     const QRect textRect = g.bubble.text.translated(rect.topLeft() + g.origin);
     if (!clampToText && !textRect.contains(pos))
         return std::nullopt;
-    const auto layout = textLayout(*g.input.message, g.bubble.textWidth);
-    const QPointF local = pos - textRect.topLeft();
-    if (local.y() < 0)
-        return 0;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (local.y() < line.y() + line.height())
-            return line.xToCursor(local.x());
-    }
-    return int(layout->text().size());
+    return textLayout(*g.input.message, g.bubble.textWidth).cursorAt(pos - textRect.topLeft());
 }
 
 const Attachment* MessageDelegate::attachmentAt(const QModelIndex& index, const QRect& rect,

@@ -5,22 +5,21 @@
 #include "workspace/MessageBubble.h"
 #include "workspace/MessageListModel.h"
 #include "workspace/MessageStyle.h"
+#include "workspace/TextLayoutCache.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
-#include <memory>
 #include <optional>
 #include <utility>
 
 class QAbstractItemView;
-class QTextLayout;
 class Session;
 
-// Paints the rows of the message area and measures them. A body's size is measured once per
-// content and once per width; a row's height is then a handful of sums.
+// Paints the rows of the message area and measures them. Each body is laid out once per content
+// and width and kept: painting and hit tests draw from what is kept, and a row's height is then a
+// handful of sums. A long body is laid out a slice per measurement, its end first.
 class MessageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -37,7 +36,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The row's height at `width`. Unless `exact`, a body not yet measured at that width is
-    // estimated from its length; `isExact` tells which one the answer is.
+    // estimated from its length; `exact` lays out a slice more of a long one. `isExact` tells
+    // whether the answer is final.
     int rowHeight(const QModelIndex& index, int width, bool exact, bool* isExact = nullptr) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -59,16 +59,15 @@ public:
     // after painting whether any was drawn, to keep them turning.
     void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
     bool takeSpinnerPainted() { return std::exchange(m_spinnerPainted, false); }
+    // Whether the row's texts are kept laid out (tests).
+    const TextLayoutCache& layouts() const { return m_layouts; }
     // Forgets every measured size (a font change).
     void clearCache();
 
 private:
-    struct TextSize {
-        QString body;
-        QSizeF natural{-1, -1};
-        qreal wrapWidth = -1;
-        QSizeF wrapped;
-    };
+    // Estimate: from what is kept, else from the text's length. Measure: lays out a slice more.
+    // Kept: what is kept, laid out only when nothing is yet (painting and hit tests).
+    enum class Sizing { Estimate, Measure, Kept };
     struct RowGeometry {
         int height = 0;
         QRect divider;
@@ -79,19 +78,17 @@ private:
         LiveBlocks::Input block;
     };
 
-    RowGeometry rowGeometry(const QModelIndex& index, int width, bool exact = true,
+    RowGeometry rowGeometry(const QModelIndex& index, int width, Sizing sizing = Sizing::Kept,
                             bool* isExact = nullptr) const;
-    QSizeF textSize(const Message& message, qreal width) const;
-    // The measured size when it is known without laying the text out; otherwise an estimate.
-    QSizeF cheapTextSize(const Message& message, qreal width, bool* isExact) const;
-    std::unique_ptr<QTextLayout> textLayout(const Message& message, qreal width) const;
+    QSizeF textSize(const Message& message, qreal width, Sizing sizing, bool* isExact) const;
+    WrappedText& textLayout(const Message& message, qreal width) const;
     QImage thumbnail(const Attachment& attachment) const;
     int rowWidth() const;
 
     QPointer<Session> m_session;
     QAbstractItemView* m_view;
     MessageStyle::Fonts m_fonts;
-    mutable QHash<QString, TextSize> m_textSizes;
+    mutable TextLayoutCache m_layouts;
     std::optional<Selection> m_selection;
     int m_spinnerAngle = 0;
     mutable bool m_spinnerPainted = false;

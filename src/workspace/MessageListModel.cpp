@@ -216,6 +216,9 @@ void MessageListModel::messagesReplaced(const QString& conversationId)
         return;
     const QList<Message>& list = messages();
     const int before = m_count;
+    // Before the rows change, so that they are measured with their "Seen" caption.
+    m_seenId =
+        ReadReceipt::seenMessageId(list, conversation() ? conversation()->visitorLastReadAt : std::nullopt);
     if (before == 0 && !list.isEmpty()) {
         beginInsertRows({}, 0, int(list.size()) - 1);
         m_count = int(list.size());
@@ -229,8 +232,6 @@ void MessageListModel::messagesReplaced(const QString& conversationId)
         m_count = int(list.size());
         endResetModel();
     }
-    m_seenId =
-        ReadReceipt::seenMessageId(list, conversation() ? conversation()->visitorLastReadAt : std::nullopt);
     syncBlocks();
     if (m_count != before)
         emit liveContentChanged();

@@ -153,9 +153,18 @@ void MessageListView::settle(int first, int last)
     const QSignalBlocker quiet(verticalScrollBar());
     if (pinned)
         verticalScrollBar()->setValue(targetValue());
+    else if (isScrollAnimating())
+        retarget();
     else if (anchor >= 0)
         verticalScrollBar()->setValue(m_tops[anchor] + anchorOffset);
     viewport()->update();
+}
+
+void MessageListView::retarget()
+{
+    // A scroll on its way to the newest content ends there, however the rows or the area changed.
+    if (const int value = targetValue(); value >= 0)
+        m_animation->setEndValue(value);
 }
 
 void MessageListView::thumbnailFinished(const QUrl& url)
@@ -177,7 +186,9 @@ void MessageListView::thumbnailFinished(const QUrl& url)
 
 void MessageListView::measureAll()
 {
-    settle(0, int(m_heights.size()) - 1);
+    // A long body takes a slice per measurement.
+    while (m_estimated > 0)
+        settle(0, int(m_heights.size()) - 1);
     m_slices.stop();
 }
 
@@ -356,7 +367,8 @@ void MessageListView::showEvent(QShowEvent* event)
 
 void MessageListView::keepingView(const std::function<void()>& change)
 {
-    // A view kept at its newest content stays there; otherwise the top row keeps its place.
+    // A view kept at its newest content stays there, one scrolling to it still gets there;
+    // otherwise the top row keeps its place.
     const bool pinned = m_appeared && !isScrollAnimating() && verticalScrollBar()->value() == targetValue();
     const int value = verticalScrollBar()->value();
     const int anchor = rowAtContentY(value);
@@ -365,6 +377,8 @@ void MessageListView::keepingView(const std::function<void()>& change)
     change();
     if (pinned)
         scrollToBottom(false);
+    else if (isScrollAnimating())
+        retarget();
     else if (anchor >= 0 && anchor < int(m_heights.size()))
         verticalScrollBar()->setValue(m_tops[anchor] + int(fraction * m_heights[anchor]));
 }

@@ -35,6 +35,8 @@ public:
     bool isFullyMeasured() const { return m_estimated == 0; }
     // Measures every row still estimated at once, as the idle slices would.
     void measureAll();
+    // The progress marks of thumbnails in view are turning (a timer repaints them).
+    bool isTurningProgress() const { return m_spinner.isActive(); }
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -80,6 +82,7 @@ private:
     void rowsRemoved(int first, int last);
     void thumbnailFinished(const QUrl& url);
     void keepingView(const std::function<void()>& change);
+    void retarget();
     std::optional<QUrl> attachmentURLAt(const QPoint& pos) const;
 
     MessageListModel* m_model;

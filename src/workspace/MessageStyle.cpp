@@ -1,10 +1,12 @@
 #include "workspace/MessageStyle.h"
 
 #include "app/Theme.h"
+#include "workspace/WrappedText.h"
 
+#include <QFontMetricsF>
 #include <QPalette>
-#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 MessageStyle::Fonts MessageStyle::Fonts::from(const QFont& base)
@@ -36,62 +38,65 @@ QColor MessageStyle::tertiary(const QPalette& palette)
     return colour;
 }
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\r':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QString MessageStyle::displayText(const QString& text)
 {
+    // Most texts need no change: they are shared, not copied.
+    if (std::none_of(text.begin(), text.end(), isLineBreak))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'\r':
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            out.append(QChar::LineSeparator);
-            break;
-        case u'\n':
-        case u'\v':
-        case u'\f':
-        case 0x0085:
-        case 0x2029:
-            out.append(QChar::LineSeparator);
-            break;
-        default:
-            out.append(c);
-        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        out.append(isLineBreak(c) ? QChar(QChar::LineSeparator) : c);
     }
     return out;
 }
 
-void MessageStyle::layout(QTextLayout& layout, qreal width)
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setUseDesignMetrics(false);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    qreal y = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(qMax<qreal>(width, 1));
-        line.setPosition({0, y});
-        y += line.height();
-    }
-    layout.endLayout();
-}
-
 QSizeF MessageStyle::measure(const QString& text, const QFont& font, qreal width)
 {
-    QTextLayout textLayout(text, font);
-    layout(textLayout, width);
-    qreal widest = 0;
-    qreal height = 0;
-    for (int i = 0; i < textLayout.lineCount(); ++i) {
-        const QTextLine line = textLayout.lineAt(i);
-        widest = qMax(widest, line.naturalTextWidth());
-        height = line.y() + line.height();
+    WrappedText wrapped(text, font, width);
+    wrapped.layoutAll();
+    return wrapped.size();
+}
+
+QSizeF MessageStyle::estimate(QStringView text, const QFont& font, qreal width)
+{
+    // Lines from the length of each paragraph at an average advance.
+    const QFontMetricsF metrics(font);
+    const qreal average = metrics.averageCharWidth();
+    const qreal perLine = qMax<qreal>(1, std::floor(qMax<qreal>(width, 1) / average));
+    qsizetype lines = 0;
+    qsizetype run = 0;
+    qsizetype widest = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == QChar::LineSeparator || text[i] == u'\n') {
+            lines += qMax<qsizetype>(1, qsizetype(std::ceil(run / perLine)));
+            widest = qMax(widest, run);
+            run = 0;
+        } else {
+            ++run;
+        }
     }
-    return {std::ceil(widest), std::ceil(height)};
+    return {qMin(width, std::ceil(widest * average)), std::ceil(lines * metrics.lineSpacing())};
 }

@@ -6,7 +6,6 @@
 #include <QString>
 
 class QPalette;
-class QTextLayout;
 
 // Fonts, foreground styles and text layout shared by the painted rows of the message area.
 namespace MessageStyle {
@@ -31,9 +30,9 @@ QColor tertiary(const QPalette& palette);
 // The body as laid out: every line break (CR LF, CR, LF, VT, FF, NEL, U+2028, U+2029) becomes
 // a line separator, so breaks are kept and nothing else changes.
 QString displayText(const QString& text);
-// Lays `text` out in lines of at most `width`; the layout's lines start at y 0.
-void layout(QTextLayout& layout, qreal width);
 // The size `text` needs within `width` (rounded up to whole points).
 QSizeF measure(const QString& text, const QFont& font, qreal width);
+// The size from the length of each line at the font's average advance, without laying it out.
+QSizeF estimate(QStringView text, const QFont& font, qreal width);
 
 } // namespace MessageStyle

@@ -1,5 +1,6 @@
 #include "workspace/SearchResultDelegate.h"
 
+#include "app/DisplayText.h"
 #include "app/Theme.h"
 #include "workspace/ProductTag.h"
 #include "workspace/RelativeTime.h"
@@ -38,7 +39,9 @@ struct Snippet {
 
 Snippet layoutSnippet(const SearchResultRow& row, const QFont& base, int width)
 {
-    const HighlightedText styled = SearchResultRow::highlighted(row.result.snippet, row.query);
+    // Only what two lines can show is highlighted and laid out.
+    const QString shown = DisplayText::visiblePrefix(row.result.snippet, width, snippetLines);
+    const HighlightedText styled = SearchResultRow::highlighted(shown, row.query);
     QString text = styled.text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator); // same length: runs keep their places
 
@@ -81,7 +84,7 @@ Snippet layoutSnippet(const SearchResultRow& row, const QFont& base, int width)
         snippet.height = int(std::ceil(y));
         return more;
     };
-    if (fill(width)) {
+    if (fill(width) || shown.size() < row.result.snippet.size()) {
         fill(width - ellipsis);
         snippet.cut = true;
     }
@@ -147,6 +150,8 @@ void SearchResultDelegate::paintRow(QPainter* painter, const QRect& rect, const 
     const int right = rect.right() + 1 - inset;
 
     painter->save();
+    // Nothing paints outside the row: a pile of marks reaches far above its line.
+    painter->setClipRect(rect, Qt::IntersectClip);
     const int top1 = rect.top() + padding;
     const int baseline = top1 + nameMetrics.ascent();
     int nameRight = right;
@@ -159,12 +164,9 @@ void SearchResultDelegate::paintRow(QPainter* painter, const QRect& rect, const 
         painter->drawText(QPoint(right - width, baseline), time);
         nameRight = right - width - line1Spacing - minimumGap - line1Spacing;
     }
-    QString name = row.visitorName();
-    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter->setFont(nameFont);
     painter->setPen(palette.color(QPalette::Text));
-    painter->drawText(QPoint(left, baseline),
-                      nameMetrics.elidedText(name, Qt::ElideRight, std::max(0, nameRight - left)));
+    painter->drawText(QPoint(left, baseline), DisplayText::elidedLine(row.visitorName(), nameMetrics, nameRight - left));
 
     const int top2 = top1 + nameMetrics.height() + lineSpacing;
     int x = left;

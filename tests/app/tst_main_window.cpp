@@ -1,5 +1,8 @@
 #include "AppFixture.h"
+#include "admin/AdminListScreen.h"
+#include "admin/AdminSheet.h"
 #include "app/BannerView.h"
+#include "app/ColumnWidths.h"
 #include "app/ContentUnavailableView.h"
 #include "app/MainSplitView.h"
 #include "app/MainWindow.h"
@@ -8,14 +11,21 @@
 #include "app/SidebarView.h"
 #include "app/TellwickApp.h"
 #include "app/WindowController.h"
+#include "app/WindowTitle.h"
+#include "workspace/ConversationHeader.h"
+#include "workspace/MessageComposer.h"
+#include "workspace/MessageComposerField.h"
 #include "workspace/VisitorPanel.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QToolButton>
@@ -31,15 +41,21 @@ private slots:
     void storedTokenShowsMainWindowAtOnce();
     void emptyTokenCountsAsSignedIn();
     void columnsHaveTheirWidths();
+    void columnsShareTheWidth_data();
+    void columnsShareTheWidth();
+    void columnsHoldAcrossTextChanges();
+    void defaultAndMinimumWithVisitorPanel();
     void sidebarWritesTheFilters();
     void unlistedProductFilterSelectsNothing();
     void snoozeSwitchRefreshesOncePerFlip();
     void bannerShownReplacedAndCleared();
     void bannerShowsTwoLinesAtMost();
+    void bannerShowsOverTheFrontSheet();
     void detailColumnFollowsSelection();
     void hiddenVisitorPanelEnds();
     void twoWindowsShareOneSession();
     void windowActions();
+    void windowTitles();
     void tintFollowsPaletteChanges();
     void screenshots();
 };
@@ -60,6 +76,36 @@ QStringList selectedTexts(QListWidget* list)
     for (QListWidgetItem* item : list->selectedItems())
         texts.append(item->text());
     return texts;
+}
+
+QPushButton* button(QWidget* view, const QString& name)
+{
+    for (QPushButton* b : view->findChildren<QPushButton*>()) {
+        if (b->accessibleName() == name)
+            return b;
+    }
+    return nullptr;
+}
+
+// Runs every pending layout, nested ones included, so widths are read as the window shows them.
+void settleLayouts()
+{
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
+
+// Shows the signed-in window with the open conversation loaded and the visitor panel beside it.
+void showConversationWithPanel(MainWindow& window, Session* session)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!session->conversations().isEmpty());
+    const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
+    session->setShowVisitorPanel(true);
+    session->setSelectedConversationId(open);
+    QTRY_VERIFY(session->messages().contains(open));
+    settleLayouts();
 }
 
 void choose(QListWidget* list, int row)
@@ -127,6 +173,132 @@ void TestMainWindow::columnsHaveTheirWidths()
     QVERIFY(!splitter->isCollapsible(1));
     QCOMPARE(splitter->sizes().at(0), 210);
     QCOMPARE(splitter->sizes().at(1), 320);
+}
+
+void TestMainWindow::columnsShareTheWidth_data()
+{
+    QTest::addColumn<int>("available");
+    QTest::addColumn<int>("sidebar");
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("room for all") << 1400 << 210 << 320 << 480 << QList<int>{210, 320, 870};
+    QTest::newRow("exactly enough") << 1010 << 210 << 320 << 480 << QList<int>{210, 320, 480};
+    // Short by 10: the sidebar gives 30/70 of it, the list the rest.
+    QTest::newRow("a little short") << 1000 << 210 << 320 << 480 << QList<int>{206, 314, 480};
+    QTest::newRow("default window, panel open") << 1078 << 210 << 320 << 781 << QList<int>{180, 280, 618};
+    QTest::newRow("below both minimums") << 1000 << 210 << 320 << 781 << QList<int>{180, 280, 540};
+    QTest::newRow("sidebar collapsed") << 1078 << 0 << 320 << 781 << QList<int>{0, 297, 781};
+    QTest::newRow("dragged to the minimums") << 900 << 180 << 280 << 781 << QList<int>{180, 280, 440};
+}
+
+void TestMainWindow::columnsShareTheWidth()
+{
+    QFETCH(int, available);
+    QFETCH(int, sidebar);
+    QFETCH(int, list);
+    QFETCH(int, wanted);
+    QFETCH(QList<int>, widths);
+    QCOMPARE(ColumnWidths::share(available, sidebar, list, wanted), widths);
+}
+
+void TestMainWindow::columnsHoldAcrossTextChanges()
+{
+    AppFixture f;
+    // The agent conv-mine is assigned to, with a name far wider than any window.
+    DevAgent teammate = *f.server.agent(QString::fromLatin1(DevServer::fixtureAgentId));
+    teammate.name = QString(659, u'W');
+    f.server.addAgent(teammate);
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    showConversationWithPanel(window, session.get());
+    if (QTest::currentTestFailed())
+        return;
+    const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
+    MainSplitView* main = window.rootView()->mainView();
+    const QList<int> sizes = main->splitter()->sizes();
+    QWidget* conversation = main->detail()->conversationView();
+    const int conversationWidth = conversation->width();
+    const auto header = [&] { return conversation->findChild<ConversationHeader*>(); };
+
+    // A snooze adds a part to the header, an unsnooze takes it away: no column moves.
+    QCoro::waitFor(session->snooze(open, QDateTime::currentDateTimeUtc().addDays(3)));
+    QTRY_VERIFY(header()->stateLine().contains(QStringLiteral("Snoozed")));
+    settleLayouts();
+    QCOMPARE(main->splitter()->sizes(), sizes);
+    QCOMPARE(conversation->width(), conversationWidth);
+    saveScreenshots(&window, QStringLiteral("main-window-snoozed"));
+    QCoro::waitFor(session->snooze(open, std::nullopt));
+    QTRY_VERIFY(!header()->stateLine().contains(QStringLiteral("Snoozed")));
+    settleLayouts();
+    QCOMPARE(main->splitter()->sizes(), sizes);
+
+    // A name of 659 characters is elided; the window and its columns keep their widths.
+    const QString mine = QString::fromLatin1(DevServer::fixtureConvMine);
+    session->setSelectedConversationId(mine);
+    ConversationHeader* mineHeader = main->detail()->conversationView()->findChild<ConversationHeader*>();
+    QTRY_VERIFY(mineHeader->stateLine().contains(teammate.name));
+    settleLayouts();
+    QCOMPARE(window.width(), MainWindow::defaultSize.width());
+    QCOMPARE(main->splitter()->sizes(), sizes);
+    QCOMPARE(main->detail()->conversationView()->width(), conversationWidth);
+    auto* assignment = mineHeader->findChild<QLabel*>(QStringLiteral("assignmentLine"));
+    QVERIFY(assignment->text().endsWith(QChar(0x2026)));
+    QVERIFY(assignment->mapTo(mineHeader, assignment->rect().topRight()).x() < mineHeader->width());
+    saveScreenshots(&window, QStringLiteral("main-window-long-assignee"));
+}
+
+// The conversation column's width and the composer's placeholder at the default and the minimum
+// window size with the visitor panel open.
+void TestMainWindow::defaultAndMinimumWithVisitorPanel()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    showConversationWithPanel(window, session.get());
+    if (QTest::currentTestFailed())
+        return;
+    MainSplitView* main = window.rootView()->mainView();
+
+    const auto check = [&](int windowWidth, int conversationWidth, const QString& name) {
+        QTRY_COMPARE(window.width(), windowWidth);
+        settleLayouts();
+        // The sidebar and the list gave way to their minimums; the conversation has the rest.
+        QCOMPARE(main->splitter()->sizes().mid(0, 2),
+                 (QList<int>{ColumnWidths::sidebarMinimum, ColumnWidths::listMinimum}));
+        QWidget* conversation = main->detail()->conversationView();
+        QCOMPARE(conversation->width(), conversationWidth);
+        QCOMPARE(main->detail()->visitorPanel()->width(), ColumnWidths::visitorPanel);
+        // The composer's buttons and its placeholder are whole, in both modes.
+        auto* composer = conversation->findChild<MessageComposer*>();
+        for (QAbstractButton* control : composer->findChildren<QAbstractButton*>()) {
+            if (control->isVisible())
+                QVERIFY(composer->rect().contains(control->geometry()));
+        }
+        ComposerTextEdit* editor = composer->editor();
+        const int room = editor->viewport()->width() - 2 * int(editor->document()->documentMargin());
+        for (const bool note : {true, false}) {
+            composer->setNote(note);
+            const int placeholder = editor->fontMetrics().horizontalAdvance(editor->placeholderText());
+            QVERIFY2(placeholder <= room, qPrintable(QStringLiteral("%1 > %2").arg(placeholder).arg(room)));
+        }
+        saveScreenshots(&window, name);
+    };
+    const int besideConversation = ColumnWidths::sidebarMinimum + ColumnWidths::listMinimum +
+                                   3 * ColumnWidths::divider + ColumnWidths::visitorPanel;
+    check(MainWindow::defaultSize.width(), MainWindow::defaultSize.width() - besideConversation,
+          QStringLiteral("main-window-panel-default"));
+
+    QCOMPARE(window.minimumSizeHint().width(), ColumnWidths::windowMinimum());
+    window.resize(window.minimumSizeHint().width(), MainWindow::defaultSize.height());
+    check(ColumnWidths::windowMinimum(), ColumnWidths::conversationMinimum,
+          QStringLiteral("main-window-panel-minimum"));
+
+    // Closing the panel gives the sidebar and the list their ideal widths back at the default.
+    window.resize(MainWindow::defaultSize);
+    session->setShowVisitorPanel(false);
+    QTRY_COMPARE(main->splitter()->sizes().mid(0, 2),
+                 (QList<int>{ColumnWidths::sidebarIdeal, ColumnWidths::listIdeal}));
 }
 
 void TestMainWindow::sidebarWritesTheFilters()
@@ -224,6 +396,67 @@ void TestMainWindow::bannerShowsTwoLinesAtMost()
     QCOMPARE(banner->width(), 500 - 2 * 16);
     banner->setText(QStringLiteral("Short"));
     QVERIFY(banner->width() < 200);
+
+    // A server text of a million characters shows the same two lines as its beginning would,
+    // laid out from what two lines can show.
+    for (const QString& huge : {QStringLiteral("Service unavailable, try again later. ").repeated(27'000),
+                                QString(1'000'000, u'w')}) {
+        banner->setText(huge);
+        const QStringList shown = banner->visibleLines(400);
+        banner->setText(huge.left(4000));
+        QCOMPARE(shown, banner->visibleLines(400));
+        QVERIFY(shown.at(1).endsWith(QChar(0x2026)));
+    }
+}
+
+void TestMainWindow::bannerShowsOverTheFrontSheet()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RootView* root = window.rootView();
+    root->mainView()->openSettings();
+    SettingsView* settings = root->mainView()->settingsSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+
+    // A banner while the settings sheet is open is drawn over the sheet, not behind it.
+    session->showBanner(QStringLiteral("Over settings"));
+    QCOMPARE(root->shownBanner()->parentWidget(), settings);
+    QVERIFY(root->shownBanner()->isVisible());
+    QVERIFY(settings->rect().contains(root->shownBanner()->geometry()));
+    QVERIFY(!root->banner()->isVisible());
+    QTRY_VERIFY(!root->shownBanner());
+
+    // An admin sheet over the settings sheet: its failed create shows over it, and it stays open.
+    QTest::mouseClick(button(settings, QStringLiteral("Products")), Qt::LeftButton);
+    auto* screen = settings->findChild<AdminListScreen*>();
+    QVERIFY(screen);
+    screen->plusButton()->click();
+    QPointer<AdminSheet> sheet = screen->sheet();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    for (auto [field, text] : {std::pair{"Name", "Shop"}, std::pair{"Slug", "prod-a-slug"}}) {
+        for (QLineEdit* edit : sheet->findChildren<QLineEdit*>())
+            if (edit->accessibleName() == QLatin1String(field))
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    f.server.script("POST", "/v1/admin/products", failing(409, "Slug already in use"));
+    sheet->confirmButton()->click();
+    QTRY_VERIFY(root->shownBanner());
+    QCOMPARE(root->shownBanner()->text(), QStringLiteral("Slug already in use"));
+    QCOMPARE(root->shownBanner()->parentWidget(), sheet.data());
+    QVERIFY(root->shownBanner()->isVisible());
+    QVERIFY(sheet->isVisible());
+    saveScreenshots(sheet, QStringLiteral("admin-sheet-banner"));
+
+    // Closing the sheets hands the banner back, down to the window.
+    sheet->reject();
+    QCOMPARE(root->shownBanner()->parentWidget(), settings);
+    settings->reject();
+    QCOMPARE(root->shownBanner(), root->banner());
+    QVERIFY(root->banner()->isVisible());
+    QCOMPARE(root->banner()->text(), QStringLiteral("Slug already in use"));
 }
 
 void TestMainWindow::detailColumnFollowsSelection()
@@ -370,6 +603,51 @@ void TestMainWindow::windowActions()
     first->controller()->closeWindowAction()->trigger();
     QTRY_VERIFY(!last);
     QVERIFY(app.windows().isEmpty());
+}
+
+void TestMainWindow::windowTitles()
+{
+    AppFixture f;
+    const QString marked = QStringLiteral("Ann [*] Lee [*][*]");
+    f.server.addConversation({{"_id", "conv-marked"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", marked}, {"email", "ann@example.com"}}},
+                              {"status", "open"},
+                              {"createdAt", "2024-05-01T14:00:00.000Z"}});
+    f.server.addConversation({{"_id", "conv-long"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", QString(100000, u'n')}, {"email", "n@example.com"}}},
+                              {"status", "open"},
+                              {"createdAt", "2024-05-01T14:00:00.000Z"}});
+    auto session = f.signedIn();
+    TellwickApp app(session.get());
+    MainWindow* first = app.newWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(first));
+    QCOMPARE(first->windowHandle()->title(), QStringLiteral("Tellwick"));
+    QTRY_VERIFY(session->conversations().size() > 3);
+
+    // "[*]" is the visitor's text, not the unsaved-changes mark.
+    session->setSelectedConversationId(QStringLiteral("conv-marked"));
+    const QString title = marked + QStringLiteral(" — ann@example.com");
+    QCOMPARE(first->windowHandle()->title(), title);
+
+    // A new window shows the open conversation and is titled after it from the start.
+    first->controller()->newWindowAction()->trigger();
+    MainWindow* second = app.windows().at(1);
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QCOMPARE(second->windowHandle()->title(), title);
+
+    // A huge name is cut to a title's length.
+    session->setSelectedConversationId(QStringLiteral("conv-long"));
+    for (MainWindow* window : {first, second}) {
+        const QString shown = window->windowHandle()->title();
+        QCOMPARE(shown.size(), WindowTitle::maxCharacters);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+    }
+    session->setSelectedConversationId(std::nullopt);
+    QCOMPARE(second->windowHandle()->title(), QStringLiteral("Tellwick"));
+    session->logout();
+    QCOMPARE(first->windowHandle()->title(), QStringLiteral("Tellwick"));
 }
 
 void TestMainWindow::tintFollowsPaletteChanges()

@@ -51,6 +51,38 @@ private slots:
                     .conversations.isEmpty());
     }
 
+    void dropsOnlyAnElementNestedTooDeep_data()
+    {
+        QTest::addColumn<QByteArray>("nesting");
+        QTest::addColumn<bool>("reads"); // false: refused as not JSON
+
+        const auto nested = [](int depth, const QByteArray& inside = {}) {
+            return QByteArray(depth, '{').replace("{", "{\"a\":") + "{" + inside + "}" +
+                   QByteArray(depth, '}');
+        };
+        QTest::newRow("custom data 2,000 deep") << nested(2000) << true;
+        QTest::newRow("2,000 deep, not JSON inside") << nested(2000, "tru") << false;
+    }
+
+    void dropsOnlyAnElementNestedTooDeep()
+    {
+        QFETCH(QByteArray, nesting);
+        QFETCH(bool, reads);
+        const QByteArray deep =
+            json("{'_id':'c2','productId':'p1','status':'open','visitor':{'name':'V','email':'',"
+                 "'meta':{'data':%d}}}")
+                .replace("%d", nesting);
+        const Decoded<ConversationsResponse> list = APIJSON::decode<ConversationsResponse>(
+            "{\"conversations\":[" + conversation("c1") + "," + deep + "," + conversation("c3") + "]}");
+        QCOMPARE(list.has_value(), reads);
+        if (reads)
+            QCOMPARE(conversationIds(list->conversations), QStringList({"c1", "c3"}));
+        else
+            QVERIFY(list.error().message.startsWith("Invalid JSON: "));
+        // Outside a lenient list the reply fails as a whole.
+        QVERIFY(!APIJSON::decode<ConversationResponse>("{\"conversation\":" + deep + "}"));
+    }
+
     void keepsTheListWhenANumberIsBeyond64Bits_data()
     {
         QTest::addColumn<QByteArray>("number");

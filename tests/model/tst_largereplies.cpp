@@ -41,13 +41,15 @@ QByteArray nested(int depth)
     return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
-// The parser's own verdict on the document as a whole, integers beyond 64 bits taken as reals.
+// The parser's own verdict on the document as a whole, integers beyond 64 bits taken as reals and
+// without a depth limit of its own.
 bool wholeParseAccepts(const QByteArray& text)
 {
     const QByteArray widened = widenLongIntegers(text).value_or(text);
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    return parser.parse(widened.constData(), std::size_t(widened.size())).get(root) == simdjson::SUCCESS;
+    return parser.allocate(std::size_t(widened.size()), 4096) == simdjson::SUCCESS &&
+           parser.parse(widened.constData(), std::size_t(widened.size())).get(root) == simdjson::SUCCESS;
 }
 
 QStringList idsWithout(std::initializer_list<int> dropped)
@@ -95,7 +97,13 @@ private slots:
         QTest::newRow("brackets crossed") << head + list(20, {}, "{]") + "]}" << QStringList();
         QTest::newRow("invalid UTF-8 in an element")
             << head + list(30, ",\"x\":\"\xff\"") + "]}" << QStringList();
-        QTest::newRow("nesting too deep") << head + list(5, ",\"x\":" + nested(1022)) + "]}" << QStringList();
+        QTest::newRow("nesting deeper than the parser takes drops its record")
+            << head + list(5, ",\"x\":" + nested(1022)) + "]}" << idsWithout({5});
+        QTest::newRow("custom data nested 2,000 deep drops its record")
+            << head + list(5, ",\"x\":{\"data\":" + nested(2000) + "}") + "]}" << idsWithout({5});
+        QTest::newRow("nesting too deep and not JSON inside")
+            << head + list(5, ",\"x\":" + QByteArray(1500, '[') + "tru" + QByteArray(1500, ']')) + "]}"
+            << QStringList();
         QTest::newRow("not JSON after the root") << head + list() + "]} x" << QStringList();
         QTest::newRow("not JSON in another member") << head + list() + "],\"total\":01}" << QStringList();
         QTest::newRow("root list missing, not JSON inside another")

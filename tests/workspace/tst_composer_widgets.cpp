@@ -9,7 +9,9 @@
 #include "server/SocketClient.h"
 #include "session/SessionText.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -503,6 +505,39 @@ private slots:
         QVERIFY(picker);
         QVERIFY(picker->testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(picker->windowModality(), Qt::WindowModal);
+        picker->reject();
+    }
+
+    void pickerOpensAtHomeThenTheLastFolder()
+    {
+        ComposerHarness h;
+        QVERIFY(h.signIn());
+        Host host(h.session.get(), convOpen);
+        auto* attach = host.composer->findChild<ComposerSymbolButton*>(QStringLiteral("attachButton"));
+        const auto openPicker = [&] {
+            QTest::mouseClick(attach, Qt::LeftButton);
+            for (QFileDialog* picker : host.window.findChildren<QFileDialog*>())
+                if (picker->isVisible())
+                    return QPointer(picker);
+            return QPointer<QFileDialog>();
+        };
+        QPointer<QFileDialog> picker = openPicker();
+        QVERIFY(picker);
+        // Not the folder the program was started from.
+        QCOMPARE(picker->directory().absolutePath(), QDir::homePath());
+        QVERIFY(QDir(h.dir.path()).mkpath(QStringLiteral("picked")));
+        const QString path = h.dir.filePath(QStringLiteral("picked/a.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a");
+        file.close();
+        picker->selectFile(path);
+        QMetaObject::invokeMethod(picker, "accept");
+        QTRY_VERIFY(!picker);
+        QVERIFY(waitUntil([&] { return !host.composer->isUploading(); }));
+        picker = openPicker();
+        QVERIFY(picker);
+        QCOMPARE(picker->directory().absolutePath(), QFileInfo(path).absolutePath());
         picker->reject();
     }
 

@@ -50,6 +50,8 @@ private slots:
     void seenMessageId();
     void timeDividerAndSpacing_data();
     void timeDividerAndSpacing();
+    void dividerText_data();
+    void dividerText();
     void emailCaption_data();
     void emailCaption();
     void maxBubbleWidth_data();
@@ -130,6 +132,25 @@ void TestConversationRules::timeDividerAndSpacing()
     const bool shown = ConversationDetailView::showsTimeDivider(p, current);
     QCOMPARE(shown, divider);
     QCOMPARE(ConversationDetailView::topSpacing(p, current, shown), spacing);
+}
+
+void TestConversationRules::dividerText_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    // The C locale's short time has seconds: hours and minutes instead.
+    QTest::newRow("C") << QLocale::c() << QStringLiteral("15:07");
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral("3:07 PM");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("15:07");
+    QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << QStringLiteral("15.07");
+}
+
+void TestConversationRules::dividerText()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    const QDateTime local(QDate(2024, 5, 1), QTime(15, 7, 9), Qt::LocalTime);
+    QCOMPARE(ConversationDetailView::dividerText(local.toUTC(), locale), text);
 }
 
 void TestConversationRules::emailCaption_data()

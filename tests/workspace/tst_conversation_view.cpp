@@ -5,6 +5,7 @@
 #include "workspace/MessageBubble.h"
 #include "workspace/MessageDelegate.h"
 #include "workspace/MessageListView.h"
+#include "workspace/WrappedText.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -95,6 +96,33 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// A conversation of its own holding the given visitor messages, in order.
+void addConversation(ConversationFixture& f, const QString& id, const QStringList& bodies)
+{
+    f.server.addConversation({{"_id", id},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Ola"}, {"email", "ola@example.com"}}},
+                              {"status", "open"}});
+    for (const QString& body : bodies)
+        f.server.addMessage({{"conversationId", id}, {"sender", "visitor"}, {"body", body}});
+}
+
+ConversationDetailView* openLoaded(ConversationFixture& f, const QString& id, QSize size = {520, 640})
+{
+    ConversationDetailView* view = f.open(id, size);
+    QSignalSpy loaded(view, &ConversationDetailView::loaded);
+    if (!loaded.wait(10000) || !QTest::qWaitFor([&] { return !view->messageList()->isScrollAnimating(); }))
+        return nullptr;
+    return view;
+}
+
+void moveMouse(QWidget* widget, const QPoint& at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 int rowOf(MessageListModel* model, const QString& id)
 {
     for (int row = 0; row < model->rowCount(); ++row)
@@ -124,6 +152,7 @@ private slots:
     void openingLoadsAndClearsUnread();
     void realtimeMessageAppendsOnceAndScrolls();
     void firstRenderIsNotAnimated();
+    void deferredLoadEndsAtTheNewest();
     void messagesFromMeanwhileKeepTheirRows();
     void readMarkMoves();
     void liveBlocksComeAndGo();
@@ -136,6 +165,10 @@ private slots:
     void attachmentClicks();
     void textSelectsAndCopies();
     void replacedViewWritesNothing();
+    void textsAreLaidOutOncePerWidth();
+    void unbrokenWordOpensInSlices();
+    void onlyLoadingThumbnailsTurn();
+    void rowsAndBubblesPaintInsideThemselves();
 };
 
 void TestConversationView::initTestCase()
@@ -247,6 +280,35 @@ void TestConversationView::firstRenderIsNotAnimated()
     ConversationDetailView* empty = f.open("conv-empty");
     QCOMPARE(empty->messageList()->verticalScrollBar()->value(), 0);
     QVERIFY(!empty->messageList()->isScrollAnimating());
+}
+
+void TestConversationView::deferredLoadEndsAtTheNewest()
+{
+    ConversationFixture f;
+    QVERIFY(f.signIn());
+    // A conversation the lists do not hold yet, as a deep link opens it: the header appears with
+    // the load, above messages already scrolling to the newest.
+    f.server.addConversation({{"_id", "conv-late"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Lena Ortiz"}, {"email", "lena@example.com"}}},
+                              {"status", "open"},
+                              {"createdAt", iso(QDateTime::currentDateTimeUtc().addSecs(-3600))}});
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (int i = 0; i < 40; ++i)
+        f.server.addMessage({{"conversationId", "conv-late"},
+                             {"sender", i % 3 ? "visitor" : "agent"},
+                             {"body", QStringLiteral("message %1").arg(i)},
+                             {"createdAt", iso(start.addSecs(i * 30))}});
+    ConversationDetailView* view = f.open("conv-late", {480, 360});
+    MessageListView* list = view->messageList();
+    const int areaHeight = list->viewport()->height();
+    QSignalSpy loaded(view, &ConversationDetailView::loaded);
+    QVERIFY(loaded.wait(10000));
+    QTRY_VERIFY(list->viewport()->height() < areaHeight);
+    QTRY_VERIFY(!list->isScrollAnimating());
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum() - 12);
 }
 
 // A message that arrives while the conversation loads, and those the server took in while the
@@ -746,3 +808,131 @@ void TestConversationView::replacedViewWritesNothing()
 
 QTEST_MAIN(TestConversationView)
 #include "tst_conversation_view.moc"
+
+// Each body is laid out once per width and kept: painting again, moving the mouse over it and
+// hit-testing build nothing new. A long body is laid out piece by piece, each piece once.
+void TestConversationView::textsAreLaidOutOncePerWidth()
+{
+    ConversationFixture f;
+    QString log;
+    for (int i = 0; log.size() < 40000; ++i)
+        log += QStringLiteral("14:%1 worker request %2 handled in 12 ms\n").arg(i % 60).arg(i);
+    addConversation(f, "conv-text", {QStringLiteral("Hello"), log});
+    QVERIFY(f.signIn());
+    ConversationDetailView* view = openLoaded(f, "conv-text");
+    QVERIFY(view);
+    MessageListView* list = view->messageList();
+    list->measureAll();
+    list->viewport()->repaint();
+    const quint64 built = WrappedText::layoutsBuilt();
+    for (int i = 0; i < 3; ++i) {
+        list->viewport()->repaint();
+        for (int y = 40; y < list->viewport()->height(); y += 40)
+            moveMouse(list->viewport(), {60 + i * 20, y});
+    }
+    const QModelIndex last = list->model()->index(1, 0);
+    QVERIFY(list->delegate()->cursorAt(last, list->visualRect(last), {60, list->viewport()->height() - 40}, true));
+    QCOMPARE(WrappedText::layoutsBuilt(), built);
+
+    // A message that arrives and wraps is laid out once, not measured apart from what is drawn.
+    const QString wrapping = QStringLiteral("a reply long enough to wrap onto a second line ").repeated(4);
+    f.session->append(Message{.id = "m-new", .conversationId = "conv-text", .sender = MessageSender::Visitor,
+                              .body = wrapping},
+                      "conv-text");
+    QTRY_VERIFY(!list->isScrollAnimating());
+    list->viewport()->repaint();
+    moveMouse(list->viewport(), {60, list->viewport()->height() - 30});
+    QCOMPARE(WrappedText::layoutsBuilt(), built + 1);
+}
+
+// A megabyte without a break opportunity (a pasted token) opens at once: only what shows is laid
+// out before the first paint, and the rest follows a slice at a time, wrapping anywhere.
+void TestConversationView::unbrokenWordOpensInSlices()
+{
+    ConversationFixture f;
+    QString word(1'000'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < word.size(); ++i)
+        word[i] = QChar(char16_t(u'a' + i % 26));
+    addConversation(f, "conv-token", {QStringLiteral("Here it is:"), word});
+    QVERIFY(f.signIn());
+    QCoro::waitFor(f.session->loadConversation("conv-token"));
+    // Opened and painted once, before the loop runs any idle slice.
+    MessageListModel model(f.session.get(), "conv-token");
+    MessageListView view(f.session.get(), &model);
+    MessageListView* list = &view;
+    view.resize(520, 640);
+    view.scrollToBottom(false);
+    QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&screen);
+    QVERIFY(!list->isFullyMeasured());
+    QVERIFY(list->delegate()->layouts().laidOutCharacters() < 100'000);
+    list->measureAll();
+    QVERIFY(list->isFullyMeasured());
+    // Full lines of about 40 characters at this width: some 25,000 of them.
+    const int height = list->visualRect(list->model()->index(1, 0)).height();
+    QVERIFY2(height > 200'000, qPrintable(QString::number(height)));
+}
+
+// Progress marks turn only while their image is on its way: a failed load leaves its mark
+// standing, and no timer keeps repainting the view for it.
+void TestConversationView::onlyLoadingThumbnailsTurn()
+{
+    ConversationFixture f;
+    ScriptedReply slow = imageReply(png({40, 40}));
+    slow.delayMs = 400;
+    f.server.script("GET", "/files/slow/*", slow);
+    f.server.addConversation({{"_id", "conv-thumbs"},
+                              {"productId", DevServer::fixtureProductA},
+                              {"visitor", QJsonObject{{"name", "Ola"}, {"email", "ola@example.com"}}},
+                              {"status", "open"}});
+    for (const char* url : {"/files/missing/gone.png", "/files/slow/late.png"})
+        f.server.addMessage({{"conversationId", "conv-thumbs"},
+                             {"sender", "visitor"},
+                             {"body", ""},
+                             {"attachment", QJsonObject{{"kind", "image"}, {"url", url}}}});
+    QVERIFY(f.signIn());
+    ConversationDetailView* view = openLoaded(f, "conv-thumbs");
+    QVERIFY(view);
+    MessageListView* list = view->messageList();
+    const QUrl missing = f.server.baseUrl().resolved(QUrl("/files/missing/gone.png"));
+    const QUrl slowURL = f.server.baseUrl().resolved(QUrl("/files/slow/late.png"));
+    QTRY_COMPARE(AttachmentImageCache::shared().state(missing), AttachmentImageCache::State::Failed);
+    list->viewport()->repaint();
+    QCOMPARE(AttachmentImageCache::shared().state(slowURL), AttachmentImageCache::State::Loading);
+    QVERIFY(list->isTurningProgress());
+    QTRY_COMPARE(AttachmentImageCache::shared().state(slowURL), AttachmentImageCache::State::Loaded);
+    list->viewport()->repaint();
+    QVERIFY(!list->isTurningProgress());
+}
+
+// A letter under a thousand combining marks reaches far above its line: it stays inside its own
+// bubble, and the rows above look as they would without it. So do the live blocks.
+void TestConversationView::rowsAndBubblesPaintInsideThemselves()
+{
+    ConversationFixture f;
+    const QString pile = QStringLiteral("a") + QString(1000, QChar(0x0301));
+    addConversation(f, "conv-plain", {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("a")});
+    addConversation(f, "conv-pile", {QStringLiteral("First"), QStringLiteral("Second"), pile});
+    QVERIFY(f.signIn());
+    // The rows above the last one and the gap above its bubble (the same sender: 3 points).
+    const auto above = [&](const QString& id, const std::optional<QString>& typing) {
+        ConversationDetailView* view = openLoaded(f, id, {520, 700});
+        if (!view)
+            return QImage();
+        MessageListView* list = view->messageList();
+        if (typing) {
+            f.session->markPreview(id, *typing);
+            if (!QTest::qWaitFor([&] { return list->model()->rowCount() == 4 && !list->isScrollAnimating(); }))
+                return QImage();
+        }
+        const QRect rect = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
+        const QImage screen = list->viewport()->grab().toImage();
+        return screen.copy(0, 0, screen.width(), rect.top() + 3);
+    };
+    const QImage plain = above("conv-plain", std::nullopt);
+    QVERIFY(!plain.isNull());
+    QCOMPARE(above("conv-pile", std::nullopt), plain);
+    const QImage plainTyping = above("conv-plain", QStringLiteral("a"));
+    QVERIFY(!plainTyping.isNull());
+    QCOMPARE(above("conv-plain", pile), plainTyping);
+}

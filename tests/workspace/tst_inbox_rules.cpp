@@ -1,6 +1,7 @@
 // The list column's rules without a server: relative times, highlights, characters, row lines,
 // the search field's accessory box and what the delegates draw.
 
+#include "app/DisplayText.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
 #include "workspace/ConversationRow.h"
@@ -272,6 +273,62 @@ private slots:
         const int searchSmall = search.rowHeight(row, small, 300);
         QVERIFY(searchSmall > 0);
         QVERIFY(search.rowHeight(row, large, 300) > searchSmall + searchSmall / 2);
+    }
+
+    // A name under a thousand combining marks reaches far above its line: the inbox row and the
+    // search hit paint nothing outside their own rectangle.
+    void rowsPaintInsideThemselves()
+    {
+        const QString pile = QStringLiteral("a") + QString(1000, QChar(0x0301));
+        const QFont base = QApplication::font();
+        const QPalette palette = QApplication::palette();
+        const auto outside = [](const std::function<void(QPainter*, const QRect&)>& paint) {
+            QImage image(320, 300, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            const QRect rect(0, 200, 320, 60);
+            QPainter painter(&image);
+            paint(&painter, rect);
+            painter.end();
+            int marked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    marked += !rect.contains(x, y) && image.pixel(x, y) != qRgb(255, 255, 255);
+            return marked;
+        };
+        ConversationRow row;
+        row.conversation.visitor.name = pile;
+        row.conversation.lastMessagePreview = pile;
+        ConversationRowDelegate inbox;
+        QCOMPARE(outside([&](QPainter* p, const QRect& r) { inbox.paintRow(p, r, row, palette, base); }), 0);
+        SearchResultRow hit;
+        hit.result.conversation.visitor.name = pile;
+        hit.result.snippet = pile;
+        SearchResultDelegate search;
+        QCOMPARE(outside([&](QPainter* p, const QRect& r) { search.paintRow(p, r, hit, palette, base); }), 0);
+    }
+
+    // A line shows what fits however long the text is: only the part that can show is laid out,
+    // and what was left out is still marked by the ellipsis.
+    void longTextsElideFromWhatCanShow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("prose") << QStringLiteral("Where is my order? It has been a week. ").repeated(25'000);
+        QTest::newRow("one word") << QString(1'000'000, u'x');
+        QTest::newRow("invisible start") << QString(5000, QChar(0x200B)) + QStringLiteral("end");
+    }
+
+    void longTextsElideFromWhatCanShow()
+    {
+        QFETCH(QString, text);
+        const QFontMetrics metrics(QApplication::font());
+        const QString prefix = DisplayText::visiblePrefix(text, 300);
+        QVERIFY(prefix.size() < 2000);
+        QVERIFY(text.startsWith(prefix));
+        const QString line = DisplayText::elidedLine(text, metrics, 300);
+        QVERIFY(line.endsWith(QChar(0x2026)));
+        QVERIFY(metrics.horizontalAdvance(line) <= 300);
+        if (metrics.horizontalAdvance(prefix) > 300)
+            QCOMPARE(line, metrics.elidedText(text.left(2000), Qt::ElideRight, 300));
     }
 
     // A snippet of many lines takes the height of two.
