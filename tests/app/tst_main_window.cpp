@@ -11,6 +11,7 @@
 #include "app/SidebarView.h"
 #include "app/TellwickApp.h"
 #include "app/WindowController.h"
+#include "support/HeldTokenStore.h"
 #include "app/WindowTitle.h"
 #include "workspace/ConversationHeader.h"
 #include "workspace/MessageComposer.h"
@@ -40,6 +41,7 @@ private slots:
     void initTestCase();
     void storedTokenShowsMainWindowAtOnce();
     void emptyTokenCountsAsSignedIn();
+    void slowCredentialStoreLeavesTheWindowLive();
     void columnsHaveTheirWidths();
     void columnsShareTheWidth_data();
     void columnsShareTheWidth();
@@ -157,6 +159,31 @@ void TestMainWindow::emptyTokenCountsAsSignedIn()
     session->logout();
     QVERIFY(window.rootView()->loginView());
     QVERIFY(!window.rootView()->mainView());
+}
+
+// While the credential store keeps the stored token waiting, the window shows its frame and
+// answers input; the content follows once the token is known.
+void TestMainWindow::slowCredentialStoreLeavesTheWindowLive()
+{
+    AppFixture f;
+    f.storeSignIn(QString::fromLatin1(DevServer::fixtureAdminId));
+    HeldTokenStore held(f.tokens);
+    f.tokenStore = &held;
+    auto session = f.make();
+    MainWindow window(session.get());
+    QSignalSpy painted(&window, &MainWindow::firstPainted);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(painted.count(), 1);
+    QVERIFY(!window.rootView()->mainView() && !window.rootView()->loginView());
+    QSignalSpy newWindow(window.controller(), &WindowController::newWindowRequested);
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(newWindow.count(), 1);
+    saveScreenshots(&window, QStringLiteral("window-before-token"));
+
+    held.release();
+    QTRY_VERIFY(window.rootView()->mainView());
+    QTRY_VERIFY(session->socketConnected());
 }
 
 void TestMainWindow::columnsHaveTheirWidths()
