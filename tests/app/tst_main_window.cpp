@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/ScreenChecks.h"
 #include "admin/AdminListScreen.h"
 #include "admin/AdminSheet.h"
 #include "app/BannerView.h"
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -484,6 +486,17 @@ void TestMainWindow::bannerShowsOverTheFrontSheet()
     QCOMPARE(root->shownBanner(), root->banner());
     QVERIFY(root->banner()->isVisible());
     QCOMPARE(root->banner()->text(), QStringLiteral("Slug already in use"));
+
+    // A file picker is not drawn on: the banner stays on the window that opened it.
+    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvOpen));
+    auto* composer = root->mainView()->detail()->conversationView()->findChild<MessageComposer*>();
+    QTest::mouseClick(composer->findChild<QAbstractButton*>(QStringLiteral("attachButton")), Qt::LeftButton);
+    auto* picker = composer->findChild<QFileDialog*>();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    session->showBanner(QStringLiteral("While picking"));
+    QCOMPARE(root->shownBanner(), root->banner());
+    QCOMPARE(root->banner()->text(), QStringLiteral("While picking"));
+    picker->reject();
 }
 
 void TestMainWindow::detailColumnFollowsSelection()
@@ -698,6 +711,7 @@ void TestMainWindow::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(session->socketConnected());
     QTRY_VERIFY(!session->conversations().isEmpty());
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("main-window"));
     const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
     session->setSelectedConversationId(open);
@@ -705,6 +719,7 @@ void TestMainWindow::screenshots()
     QTRY_VERIFY(session->messages().contains(open));
     QTRY_COMPARE(window.windowTitle(), QStringLiteral("Carla Diaz — carla@example.com"));
     QTest::qWait(300);
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("main-window-conversation"));
     session->showBanner(
         QStringLiteral("Could not reach the server. This is a long message that goes on and on "
