@@ -84,7 +84,8 @@ void DBusNotificationCenter::post(const QString& thread)
             hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
         // A service that reads markup would take a visitor's "<" for a tag.
         const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
-        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
         call << QGuiApplication::applicationDisplayName() << m_threadIds.value(thread) << QString()
              << content.title << (markup ? content.body.toHtmlEscaped() : content.body)
              << QStringList{defaultAction, QStringLiteral("Open")} << hints << int(-1);

@@ -28,7 +28,8 @@ public:
     // Shows an arriving notification. While the application is frontmost the delegate chooses
     // how; otherwise it is shown as a plain notification. A notification of the same `thread`
     // still on screen is replaced rather than joined by another. `body` is plain text.
-    void deliver(const QString& thread, const QString& title, const QString& body, const QVariantMap& userInfo);
+    void deliver(const QString& thread, const QString& title, const QString& body,
+                 const QVariantMap& userInfo);
 
 signals:
     // A posted notification got its id from the service.

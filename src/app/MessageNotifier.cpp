@@ -1,7 +1,6 @@
 #include "app/MessageNotifier.h"
 
 #include "app/DBusNotificationCenter.h"
-#include "push/NotificationRules.h"
 #include "session/Session.h"
 
 #include <algorithm>
@@ -12,13 +11,43 @@ MessageNotifier::MessageNotifier(Session* session, DBusNotificationCenter* cente
     connect(m_session, &Session::messageArrived, this, &MessageNotifier::arrived);
 }
 
-void MessageNotifier::arrived(const Message& message, const QString& conversationId)
+NotificationRules::Situation MessageNotifier::situation(const QString& conversationId) const
 {
-    NotificationRules::Situation situation{m_session->agent(), std::nullopt,
-                                           m_session->isMuted(conversationId), m_session->listsLoaded()};
+    NotificationRules::Situation now{m_session->agent(), std::nullopt, m_session->isMuted(conversationId),
+                                     m_session->listsLoaded()};
     const QList<Conversation>& listed = m_session->conversations();
     if (const auto it = std::ranges::find(listed, conversationId, &Conversation::id); it != listed.cend())
-        situation.conversation = *it;
+        now.conversation = *it;
+    return now;
+}
+
+void MessageNotifier::arrived(const Message& message, const QString& conversationId)
+{
+    const NotificationRules::Situation now = situation(conversationId);
+    if (!now.conversation && NotificationRules::mayNotify(message, now))
+        showFetched(this, message, conversationId);
+    else
+        show(message, conversationId, now);
+}
+
+QCoro::Task<> MessageNotifier::showFetched(QPointer<MessageNotifier> self, Message message,
+                                           QString conversationId)
+{
+    SessionGuard guard(self->m_session);
+    const APIResult<ConversationDetailResponse> detail =
+        co_await self->m_session->api().conversationDetail(conversationId);
+    if (!self || !guard)
+        co_return;
+    // The agent's mode and mutes as they are now; without the record, as the lists would say.
+    NotificationRules::Situation now = self->situation(conversationId);
+    if (!now.conversation && detail)
+        now.conversation = detail->conversation;
+    self->show(message, conversationId, now);
+}
+
+void MessageNotifier::show(const Message& message, const QString& conversationId,
+                           const NotificationRules::Situation& situation)
+{
     if (!NotificationRules::notifies(message, situation))
         return;
     m_center->deliver(conversationId, NotificationRules::title(situation.conversation),

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "push/NotificationRules.h"
+
 #include <QObject>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 class DBusNotificationCenter;
 class Session;
-struct Message;
 
 // The desktop has no provider of remote notifications: this takes its place. Each realtime
 // message the agent is to be told about becomes a notification of the conversation, handed to
@@ -18,6 +21,12 @@ public:
 
 private:
     void arrived(const Message& message, const QString& conversationId);
+    // What the store holds now about the conversation and the agent.
+    NotificationRules::Situation situation(const QString& conversationId) const;
+    void show(const Message& message, const QString& conversationId,
+              const NotificationRules::Situation& situation);
+    // A conversation outside the lists: its record is fetched to learn the visitor and assignee.
+    static QCoro::Task<> showFetched(QPointer<MessageNotifier> self, Message message, QString conversationId);
 
     Session* const m_session;
     DBusNotificationCenter* const m_center;

@@ -18,7 +18,7 @@ class RootView : public QWidget {
 public:
     explicit RootView(Session* session, QWidget* parent = nullptr);
 
-    // Exactly one of the two is present.
+    // At most one of the two is present; neither before the first showSignedIn.
     LoginView* loginView() const { return m_login; }
     MainSplitView* mainView() const { return m_main; }
     // The banner of the window's content, and the one on screen now (over the frontmost sheet

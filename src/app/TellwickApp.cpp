@@ -50,8 +50,7 @@ std::unique_ptr<TokenStore> tokenStore(bool ephemeral)
 
 TellwickApp::TellwickApp()
     : m_scratch(AppConfig::ephemeral() ? std::make_unique<QTemporaryDir>() : nullptr),
-      m_settings(preferences(m_scratch.get())),
-      m_tokens(tokenStore(AppConfig::ephemeral())),
+      m_settings(preferences(m_scratch.get())), m_tokens(tokenStore(AppConfig::ephemeral())),
       m_network(std::make_unique<QNetworkAccessManager>()),
       m_ownedSession(std::make_unique<Session>(m_settings.get(), m_tokens.get(), m_network.get(),
                                                SessionTimings{}, AppConfig::apiBaseURL())),

@@ -36,13 +36,18 @@ WindowController::WindowController(Session* session, QMainWindow* window, RootVi
     connect(m_newWindow, &QAction::triggered, this, &WindowController::newWindowRequested);
     connect(m_closeWindow, &QAction::triggered, window, &QMainWindow::close);
 
-    connect(session, &Session::tokenChanged, root,
-            [this] { m_root->showSignedIn(m_session->token().has_value()); });
+    // Until the credential store has answered, the window shows only its frame.
+    const auto present = [this] {
+        if (m_session->tokenKnown())
+            m_root->showSignedIn(m_session->token().has_value());
+    };
+    connect(session, &Session::tokenChanged, root, present);
+    connect(session, &Session::tokenKnownChanged, root, present);
     connect(session, &Session::bannerChanged, root, [this] { m_root->showBanner(m_session->banner()); });
     connect(root, &RootView::shown, this, &WindowController::startUp);
     const auto showTitle = [window, root] { window->setWindowTitle(WindowTitle::shown(root->title())); };
     connect(root, &RootView::titleChanged, window, showTitle);
-    root->showSignedIn(session->token().has_value());
+    present();
     showTitle();
     root->showBanner(session->banner());
 }

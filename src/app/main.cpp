@@ -10,6 +10,47 @@
 #include <QDBusConnection>
 
 #include <memory>
+#include <optional>
+
+namespace {
+
+// What the running client is made of, built once no running instance took the links.
+struct Client {
+    std::optional<SingleInstance> instance;
+    std::optional<TellwickApp> app;
+    std::optional<MessageNotifier> notifier;
+};
+
+// Runs in the event loop: asking the bus waits on other processes, which the main thread never
+// does.
+QCoro::Task<> launch(Client& client, QStringList links)
+{
+    // A client already running takes the links, and this launch ends.
+    QCoro::Task<bool> handingOver = SingleInstance::handOver(links);
+    if (co_await handingOver) {
+        QCoreApplication::exit(0);
+        co_return;
+    }
+    client.instance.emplace();
+    QCoro::Task<bool> claiming = client.instance->claim();
+    co_await claiming;
+    const auto notifications = std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus());
+    PushManager::shared().setNotificationCenter(notifications);
+
+    TellwickApp& app = client.app.emplace();
+    client.notifier.emplace(app.session(), notifications.get());
+    // The session opens a tapped notification's conversation; its window comes forward.
+    QObject::connect(notifications.get(), &DBusNotificationCenter::responded, &app, &TellwickApp::raiseWindow);
+    QObject::connect(&*client.instance, &SingleInstance::linksReceived, &app,
+                     [&app](const QStringList& received) {
+                         app.openLinks(received);
+                         app.raiseWindow();
+                     });
+    app.newWindow();
+    app.openLinks(links);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,25 +58,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     display.reset();
     configureApplication();
-    const QStringList links = QApplication::arguments().mid(1);
-    // A client already running takes the links, and this launch ends.
-    if (SingleInstance::handOver(links))
-        return 0;
-
-    SingleInstance instance;
-    const auto notifications = std::make_shared<DBusNotificationCenter>(QDBusConnection::sessionBus());
-    PushManager::shared().setNotificationCenter(notifications);
-
-    TellwickApp app;
-    const MessageNotifier notifier(app.session(), notifications.get());
-    // The session opens a tapped notification's conversation; its window comes forward.
-    QObject::connect(notifications.get(), &DBusNotificationCenter::responded, &app, &TellwickApp::raiseWindow);
-    QObject::connect(&instance, &SingleInstance::linksReceived, &app, [&app](const QStringList& received) {
-        app.openLinks(received);
-        app.raiseWindow();
-    });
-    app.newWindow();
-    app.openLinks(links);
+    Client client;
+    launch(client, QApplication::arguments().mid(1));
     const int status = QApplication::exec();
     // The notification centre lives on the bus connection; it goes before the application does.
     PushManager::shared().setNotificationCenter(nullptr);

@@ -50,6 +50,15 @@ bool NotificationRules::notifies(const Message& message, const Situation& situat
     return false;
 }
 
+bool NotificationRules::mayNotify(const Message& message, Situation situation)
+{
+    if (situation.agent && !situation.conversation) {
+        situation.conversation = Conversation{};
+        situation.conversation->assigneeId = situation.agent->id;
+    }
+    return notifies(message, situation);
+}
+
 QString NotificationRules::title(const std::optional<Conversation>& conversation)
 {
     if (!conversation || conversation->visitor.name.isEmpty())

@@ -25,6 +25,10 @@ struct Situation {
 // mode. Never the agent's own messages, never a muted conversation, nothing before the lists.
 bool notifies(const Message& message, const Situation& situation);
 
+// Whether the message could notify once its conversation is known, for a conversation outside
+// the store's lists: it would, were the conversation assigned to the agent.
+bool mayNotify(const Message& message, Situation situation);
+
 // The visitor's name, "Visitor" when the conversation is not listed or the name is empty.
 QString title(const std::optional<Conversation>& conversation);
 

@@ -4,26 +4,27 @@
 
 #include "server/TokenStore.h"
 
-// A token store that lives only as long as the object; for tests and throwaway sessions.
+// A token store that lives only as long as the object and answers at once; for tests and
+// throwaway sessions.
 class InMemoryTokenStore final : public TokenStore {
 public:
-    std::optional<QString> string(const QString& key) override
+    QCoro::Task<std::optional<QString>> string(QString key) override
     {
         if (auto it = values.constFind(key); it != values.constEnd())
-            return *it;
-        return std::nullopt;
+            co_return *it;
+        co_return std::nullopt;
     }
 
-    bool set(const std::optional<QString>& value, const QString& key) override
+    QCoro::Task<bool> set(std::optional<QString> value, QString key) override
     {
         if (!value) {
             values.remove(key);
-            return true;
+            co_return true;
         }
         if (!acceptsWrites)
-            return false;
+            co_return false;
         values.insert(key, *value);
-        return true;
+        co_return true;
     }
 
     QHash<QString, QString> values;

@@ -1,6 +1,9 @@
 #include "server/Keychain.h"
 
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "server/SecretServiceBackend.h"
 
@@ -44,6 +47,27 @@ Keychain::Keychain(QString service) : Keychain(std::move(service), std::make_sha
 Keychain::Keychain(QString service, std::shared_ptr<SecretBackend> backend)
     : m_service(std::move(service)), m_backend(std::move(backend))
 {
+    // One thread: the calls reach the store in the order they were made, so a sign-out's delete
+    // never overtakes the sign-in's write.
+    m_worker.setMaxThreadCount(1);
+}
+
+Keychain::~Keychain()
+{
+    m_worker.waitForDone();
+}
+
+QCoro::Task<std::optional<QString>> Keychain::string(QString key)
+{
+    QFuture<std::optional<QString>> reading = QtConcurrent::run(&m_worker, [this, key] { return read(key); });
+    co_return co_await reading;
+}
+
+QCoro::Task<bool> Keychain::set(std::optional<QString> value, QString key)
+{
+    QFuture<bool> writing =
+        QtConcurrent::run(&m_worker, [this, value = std::move(value), key] { return write(value, key); });
+    co_return co_await writing;
 }
 
 SecretQuery Keychain::baseQuery(SecretKeyring keyring, const QString& key) const
@@ -51,7 +75,7 @@ SecretQuery Keychain::baseQuery(SecretKeyring keyring, const QString& key) const
     return {keyring, m_service, key};
 }
 
-std::optional<QString> Keychain::string(const QString& key)
+std::optional<QString> Keychain::read(const QString& key) const
 {
     for (SecretKeyring keyring : passes) {
         SecretBackend::Lookup found = m_backend->find(baseQuery(keyring, key));
@@ -63,7 +87,7 @@ std::optional<QString> Keychain::string(const QString& key)
     return std::nullopt;
 }
 
-bool Keychain::set(const std::optional<QString>& value, const QString& key)
+bool Keychain::write(const std::optional<QString>& value, const QString& key) const
 {
     bool deleted = true;
     for (SecretKeyring keyring : passes) {

@@ -17,8 +17,19 @@ Session::Session(QSettings* defaults, TokenStore* tokenStore, QNetworkAccessMana
           &Session::queueChanged, &Session::showSnoozedChanged, &Session::agentChanged})
         QObject::connect(this, input, this, &Session::filteredConversationsChanged);
 
-    m_token = m_tokenStore->string(QStringLiteral("agentToken"));
+    m_tokenRead = readStoredToken();
+}
+
+QCoro::Task<> Session::readStoredToken()
+{
+    const QPointer<Session> self(this);
+    QCoro::Task<std::optional<QString>> reading = m_tokenStore->string(QStringLiteral("agentToken"));
+    std::optional<QString> token = co_await reading;
+    if (!self)
+        co_return;
+    writeToken(std::move(token));
     restoreIdentity();
+    write(m_tokenKnown, true, &Session::tokenKnownChanged);
 }
 
 Session::~Session() = default;

@@ -56,6 +56,7 @@ class SessionGuard;
 class Session : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<QString> token READ token NOTIFY tokenChanged)
+    Q_PROPERTY(bool tokenKnown READ tokenKnown NOTIFY tokenKnownChanged)
     Q_PROPERTY(std::optional<Agent> agent READ agent NOTIFY agentChanged)
     Q_PROPERTY(QList<Product> products READ products NOTIFY productsChanged)
     Q_PROPERTY(QList<Conversation> conversations READ conversations NOTIFY conversationsChanged)
@@ -96,8 +97,9 @@ public:
         friend bool operator==(const AgentDraft&, const AgentDraft&) = default;
     };
 
-    // Reads the token under "agentToken" and, when there is one, the cached identity. Makes no
-    // request and starts no task. `defaults` and `tokenStore` must outlive the store.
+    // Starts reading the token under "agentToken" and, once it is known, restores the cached
+    // identity when there is one; a store that answers at once has done both on return. Makes no
+    // request. `defaults` and `tokenStore` must outlive the store.
     Session(
         QSettings* defaults, TokenStore* tokenStore, QNetworkAccessManager* urlSession,
         SessionTimings timings, QUrl baseURL,
@@ -107,6 +109,9 @@ public:
 
     // --- state ---
     const std::optional<QString>& token() const { return m_token; }
+    // The credential store has answered the start-up read: until then the token is not known
+    // to be absent.
+    bool tokenKnown() const { return m_tokenKnown; }
     const std::optional<Agent>& agent() const { return m_agent; }
     const QList<Product>& products() const { return m_products; }
     const QList<Conversation>& conversations() const { return m_conversations; }
@@ -220,6 +225,7 @@ public:
 
 signals:
     void tokenChanged();
+    void tokenKnownChanged();
     void agentChanged();
     void productsChanged();
     void conversationsChanged();
@@ -294,6 +300,7 @@ private:
     // Every token write goes here, so that requests of the previous sign-in lose their guard.
     void writeToken(std::optional<QString> token);
 
+    QCoro::Task<> readStoredToken();
     void restoreIdentity();
     void replaceConversations(QList<Conversation> conversations);
     // The position of the first conversation with this id in m_conversations, or -1.
@@ -313,6 +320,7 @@ private:
 
     // Observable state.
     std::optional<QString> m_token;
+    bool m_tokenKnown = false;
     std::optional<Agent> m_agent;
     QList<Product> m_products;
     QList<Conversation> m_conversations;
@@ -362,6 +370,8 @@ private:
     std::optional<CancellationToken> m_sessionRetryTask;
     bool m_didBootstrap = false;
     bool m_listsLoaded = false;
+    // The start-up read of the token; bootstrap awaits it.
+    QCoro::Task<> m_tokenRead;
     // The socket has been up since the set-up connected it, so its next coming up is a return.
     bool m_socketWasUp = false;
     const QUrl m_baseURL;

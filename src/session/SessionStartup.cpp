@@ -25,7 +25,12 @@ QCoro::Task<> Session::bootstrap()
         co_return;
     m_didBootstrap = true;
 
+    // Start-up goes on from the token the credential store holds, however long it takes to say.
     const QPointer<Session> self(this);
+    QCoro::Task<> reading = std::move(m_tokenRead);
+    co_await reading;
+    if (!self)
+        co_return;
     PushManager& push = PushManager::shared();
     push.onDeviceToken = [self](const QString&) {
         if (self)
@@ -142,7 +147,13 @@ QCoro::Task<std::expected<void, APIError>> Session::login(QString email, QString
     if (!reply)
         co_return std::unexpected(reply.error());
     writeToken(reply->token);
-    if (!m_tokenStore->set(reply->token, tokenKey))
+    // The set-up follows once the token is stored; the window already shows the main view.
+    SessionGuard signedIn(this);
+    QCoro::Task<bool> storing = m_tokenStore->set(reply->token, tokenKey);
+    const bool stored = co_await storing;
+    if (!signedIn)
+        co_return {};
+    if (!stored)
         qCWarning(lcSession) << "the credential store kept no token; the next start asks to sign in again";
     co_await establishSession();
     co_return {};
@@ -156,6 +167,8 @@ void Session::logout()
         m_sessionRetryTask->cancel();
     m_sessionRetryTask.reset();
     writeToken(std::nullopt);
+    // Nothing after waits for the delete; the store carries out its calls in order, so it also
+    // lands after a sign-in's write still under way.
     m_tokenStore->set(std::nullopt, tokenKey);
     m_defaults->remove(QStringLiteral("cachedIdentity"));
     write(m_agent, std::nullopt, &Session::agentChanged);

@@ -151,7 +151,7 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
         painter->restore();
         return;
     }
-    painter->setPen(QPen(Theme::fieldBorder(palette), 1));
+    painter->setPen(QPen(Theme::fieldOutline(palette), 1));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const QRect inner = rect.adjusted(10, 8, -10, -8);

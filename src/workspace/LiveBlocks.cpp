@@ -138,7 +138,7 @@ void LiveBlocks::paint(QPainter* painter, const QRect& content, const Input& inp
     case Block::TypingPreview:
     case Block::AgentPreview: {
         const Bubble b = previewBubble(input, width, fonts, layouts);
-        QPen dashed(Theme::fieldBorder(palette), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen dashed(Theme::fieldOutline(palette), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         dashed.setDashPattern({4, 3});
         dashed.setDashOffset(0);
         painter->setPen(dashed);

@@ -11,5 +11,5 @@ int main(int argc, char** argv)
     if (arguments.isEmpty())
         return 2;
     const QString service = arguments.takeFirst();
-    return SingleInstance::handOver(arguments, QDBusConnection::sessionBus(), service) ? 0 : 1;
+    return QCoro::waitFor(SingleInstance::handOver(arguments, QDBusConnection::sessionBus(), service)) ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/ScreenChecks.h"
 #include "admin/AdminListScreen.h"
 #include "admin/AdminSheet.h"
 #include "app/BannerView.h"
@@ -11,6 +12,7 @@
 #include "app/SidebarView.h"
 #include "app/TellwickApp.h"
 #include "app/WindowController.h"
+#include "support/HeldTokenStore.h"
 #include "app/WindowTitle.h"
 #include "workspace/ConversationHeader.h"
 #include "workspace/MessageComposer.h"
@@ -20,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +43,7 @@ private slots:
     void initTestCase();
     void storedTokenShowsMainWindowAtOnce();
     void emptyTokenCountsAsSignedIn();
+    void slowCredentialStoreLeavesTheWindowLive();
     void columnsHaveTheirWidths();
     void columnsShareTheWidth_data();
     void columnsShareTheWidth();
@@ -157,6 +161,31 @@ void TestMainWindow::emptyTokenCountsAsSignedIn()
     session->logout();
     QVERIFY(window.rootView()->loginView());
     QVERIFY(!window.rootView()->mainView());
+}
+
+// While the credential store keeps the stored token waiting, the window shows its frame and
+// answers input; the content follows once the token is known.
+void TestMainWindow::slowCredentialStoreLeavesTheWindowLive()
+{
+    AppFixture f;
+    f.storeSignIn(QString::fromLatin1(DevServer::fixtureAdminId));
+    HeldTokenStore held(f.tokens);
+    f.tokenStore = &held;
+    auto session = f.make();
+    MainWindow window(session.get());
+    QSignalSpy painted(&window, &MainWindow::firstPainted);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(painted.count(), 1);
+    QVERIFY(!window.rootView()->mainView() && !window.rootView()->loginView());
+    QSignalSpy newWindow(window.controller(), &WindowController::newWindowRequested);
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(newWindow.count(), 1);
+    saveScreenshots(&window, QStringLiteral("window-before-token"));
+
+    held.release();
+    QTRY_VERIFY(window.rootView()->mainView());
+    QTRY_VERIFY(session->socketConnected());
 }
 
 void TestMainWindow::columnsHaveTheirWidths()
@@ -457,6 +486,17 @@ void TestMainWindow::bannerShowsOverTheFrontSheet()
     QCOMPARE(root->shownBanner(), root->banner());
     QVERIFY(root->banner()->isVisible());
     QCOMPARE(root->banner()->text(), QStringLiteral("Slug already in use"));
+
+    // A file picker is not drawn on: the banner stays on the window that opened it.
+    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvOpen));
+    auto* composer = root->mainView()->detail()->conversationView()->findChild<MessageComposer*>();
+    QTest::mouseClick(composer->findChild<QAbstractButton*>(QStringLiteral("attachButton")), Qt::LeftButton);
+    auto* picker = composer->findChild<QFileDialog*>();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    session->showBanner(QStringLiteral("While picking"));
+    QCOMPARE(root->shownBanner(), root->banner());
+    QCOMPARE(root->banner()->text(), QStringLiteral("While picking"));
+    picker->reject();
 }
 
 void TestMainWindow::detailColumnFollowsSelection()
@@ -671,6 +711,7 @@ void TestMainWindow::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(session->socketConnected());
     QTRY_VERIFY(!session->conversations().isEmpty());
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("main-window"));
     const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
     session->setSelectedConversationId(open);
@@ -678,6 +719,7 @@ void TestMainWindow::screenshots()
     QTRY_VERIFY(session->messages().contains(open));
     QTRY_COMPARE(window.windowTitle(), QStringLiteral("Carla Diaz — carla@example.com"));
     QTest::qWait(300);
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("main-window-conversation"));
     session->showBanner(
         QStringLiteral("Could not reach the server. This is a long message that goes on and on "

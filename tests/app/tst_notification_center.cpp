@@ -229,9 +229,8 @@ void TestNotificationCenter::signalsFromAnotherPeerAreIgnored()
 bool TestNotificationCenter::marked()
 {
     m_center->deliver(QStringLiteral("marker"), QStringLiteral("marker"), QString(), {});
-    return QTest::qWaitFor([&] {
-        return !m_service->posted.isEmpty() && m_service->posted.constLast().summary == u"marker";
-    });
+    return QTest::qWaitFor(
+        [&] { return !m_service->posted.isEmpty() && m_service->posted.constLast().summary == u"marker"; });
 }
 
 void TestNotificationCenter::bodyIsEscapedOnlyForAServiceThatReadsMarkup_data()
@@ -239,7 +238,8 @@ void TestNotificationCenter::bodyIsEscapedOnlyForAServiceThatReadsMarkup_data()
     QTest::addColumn<QStringList>("capabilities");
     QTest::addColumn<QString>("body");
     QTest::newRow("plain text service") << QStringList{"body"} << "Hello & <b>bye</b>";
-    QTest::newRow("markup service") << QStringList{"body", "body-markup"} << "Hello &amp; &lt;b&gt;bye&lt;/b&gt;";
+    QTest::newRow("markup service") << QStringList{"body", "body-markup"}
+                                    << "Hello &amp; &lt;b&gt;bye&lt;/b&gt;";
 }
 
 void TestNotificationCenter::bodyIsEscapedOnlyForAServiceThatReadsMarkup()
@@ -260,15 +260,48 @@ void TestNotificationCenter::realtimeMessagesNotifyByModeAndMute_data()
     QTest::addColumn<bool>("muted");
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("title"); // empty: no notification
+    QTest::addColumn<QString>("queue");
 
-    QTest::newRow("all: a conversation of nobody's") << "all" << "conv-open" << false << "visitor" << "Carla Diaz";
-    QTest::newRow("all: muted") << "all" << "conv-open" << true << "visitor" << "";
-    QTest::newRow("mine: assigned to me") << "mine" << "conv-mine" << false << "visitor" << "Dan Eriksen";
-    QTest::newRow("mine: not assigned to me") << "mine" << "conv-open" << false << "visitor" << "";
-    QTest::newRow("mine: muted") << "mine" << "conv-mine" << true << "visitor" << "";
-    QTest::newRow("mentions: a visitor in my conversation") << "mentions" << "conv-mine" << false << "visitor" << "";
-    QTest::newRow("mentions: a note mentioning me") << "mentions" << "conv-open" << false << "note" << "Carla Diaz";
-    QTest::newRow("mentions: a note mentioning me, muted") << "mentions" << "conv-open" << true << "note" << "";
+    QTest::newRow("all: a conversation of nobody's") << "all"
+                                                     << "conv-open" << false << "visitor"
+                                                     << "Carla Diaz"
+                                                     << "";
+    QTest::newRow("all: a snoozed conversation, outside the lists") << "all"
+                                                                    << "conv-snoozed" << false << "visitor"
+                                                                    << "Finn Gray"
+                                                                    << "";
+    QTest::newRow("mine: assigned to me, outside the queue's lists") << "mine"
+                                                                     << "conv-mine" << false << "visitor"
+                                                                     << "Dan Eriksen"
+                                                                     << "unassigned";
+    QTest::newRow("all: muted") << "all"
+                                << "conv-open" << true << "visitor"
+                                << ""
+                                << "";
+    QTest::newRow("mine: assigned to me") << "mine"
+                                          << "conv-mine" << false << "visitor"
+                                          << "Dan Eriksen"
+                                          << "";
+    QTest::newRow("mine: not assigned to me") << "mine"
+                                              << "conv-open" << false << "visitor"
+                                              << ""
+                                              << "";
+    QTest::newRow("mine: muted") << "mine"
+                                 << "conv-mine" << true << "visitor"
+                                 << ""
+                                 << "";
+    QTest::newRow("mentions: a visitor in my conversation") << "mentions"
+                                                            << "conv-mine" << false << "visitor"
+                                                            << ""
+                                                            << "";
+    QTest::newRow("mentions: a note mentioning me") << "mentions"
+                                                    << "conv-open" << false << "note"
+                                                    << "Carla Diaz"
+                                                    << "";
+    QTest::newRow("mentions: a note mentioning me, muted") << "mentions"
+                                                           << "conv-open" << true << "note"
+                                                           << ""
+                                                           << "";
 }
 
 void TestNotificationCenter::realtimeMessagesNotifyByModeAndMute()
@@ -278,9 +311,14 @@ void TestNotificationCenter::realtimeMessagesNotifyByModeAndMute()
     QFETCH(bool, muted);
     QFETCH(QString, sender);
     QFETCH(QString, title);
+    QFETCH(QString, queue);
     QVERIFY(m_service->start());
     LiveClient client(m_center.get());
     QVERIFY(client.startLive());
+    if (!queue.isEmpty()) {
+        client.session->setQueue(*fromRawValue<InboxQueue>(queue));
+        QCoro::waitFor(client.session->refreshConversations());
+    }
     // The agent's own choices, made as the settings and the conversation's menu make them.
     QCoro::waitFor(client.session->setNotifyMode(*fromRawValue<NotifyMode>(mode)));
     QCOMPARE(client.session->agent()->notifyMode, fromRawValue<NotifyMode>(mode));
@@ -289,9 +327,12 @@ void TestNotificationCenter::realtimeMessagesNotifyByModeAndMute()
     QCOMPARE(client.session->isMuted(conversationId), muted);
 
     QVERIFY(client.push({messageEvent(conversationId, sender, QStringLiteral("Is <b>this</b> & that in?"))}));
-    QVERIFY(marked());
-    QCOMPARE(m_service->posted.size(), title.isEmpty() ? 1 : 2);
-    if (!title.isEmpty()) {
+    if (title.isEmpty()) {
+        QVERIFY(marked());
+        QCOMPARE(m_service->posted.size(), 1);
+    } else {
+        // A conversation outside the lists is fetched first.
+        QTRY_COMPARE(m_service->posted.size(), 1);
         const auto& shown = m_service->posted.constFirst();
         QCOMPARE(shown.summary, title);
         QCOMPARE(shown.body, QStringLiteral("Is <b>this</b> & that in?"));
@@ -305,8 +346,9 @@ void TestNotificationCenter::messagesOfAConversationReplaceItsNotificationAndATa
     LiveClient client(m_center.get());
     QVERIFY(client.startLive());
     // Bo is told about the conversations assigned to him.
-    QVERIFY(client.push({messageEvent("conv-mine", "visitor", "one"), messageEvent("conv-mine", "visitor", "two"),
-                         messageEvent("conv-mine", "visitor", "three")}));
+    QVERIFY(
+        client.push({messageEvent("conv-mine", "visitor", "one"), messageEvent("conv-mine", "visitor", "two"),
+                     messageEvent("conv-mine", "visitor", "three")}));
     // A post waits for the one before it in its conversation; the newest text is shown last.
     QTRY_VERIFY(!m_service->posted.isEmpty() && m_service->posted.constLast().body == u"three");
     const QList<FakeNotifications::Posted> shown = m_service->posted;
@@ -317,7 +359,8 @@ void TestNotificationCenter::messagesOfAConversationReplaceItsNotificationAndATa
     QCOMPARE(shown.constLast().body, QStringLiteral("three"));
 
     m_service->emitSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
-    QTRY_COMPARE(client.session->selectedConversationId(), std::optional<QString>(QStringLiteral("conv-mine")));
+    QTRY_COMPARE(client.session->selectedConversationId(),
+                 std::optional<QString>(QStringLiteral("conv-mine")));
 
     // Once the notification is gone, the next message shows a new one.
     m_service->emitSignal(QStringLiteral("NotificationClosed"), {id, 2u});

@@ -50,6 +50,8 @@ class TestNotificationRules : public QObject {
 private slots:
     void whatNotifies_data();
     void whatNotifies();
+    void mayNotifyOutsideTheLists_data();
+    void mayNotifyOutsideTheLists();
     void titleIsTheVisitorsName();
     void bodyIsTheTextCutAtACharacter_data();
     void bodyIsTheTextCutAtACharacter();
@@ -67,7 +69,8 @@ void TestNotificationRules::whatNotifies_data()
         return Situation{agentWith(mode), conversationAssignedTo(std::move(assignee)), false, true};
     };
 
-    QTest::newRow("all: a visitor in anyone's conversation") << visitor << loaded(NotifyMode::All, teammate) << true;
+    QTest::newRow("all: a visitor in anyone's conversation")
+        << visitor << loaded(NotifyMode::All, teammate) << true;
     QTest::newRow("all: a visitor in an unlisted conversation")
         << visitor << Situation{agentWith(NotifyMode::All), std::nullopt, false, true} << true;
     QTest::newRow("absent mode counts as all") << visitor << loaded(std::nullopt, std::nullopt) << true;
@@ -78,21 +81,25 @@ void TestNotificationRules::whatNotifies_data()
         << visitor << loaded(NotifyMode::Mine, std::nullopt) << false;
     QTest::newRow("mine: a visitor in an unlisted conversation")
         << visitor << Situation{agentWith(NotifyMode::Mine), std::nullopt, false, true} << false;
-    QTest::newRow("mentions: a visitor in my conversation") << visitor << loaded(NotifyMode::Mentions, me) << false;
+    QTest::newRow("mentions: a visitor in my conversation")
+        << visitor << loaded(NotifyMode::Mentions, me) << false;
 
     for (const NotifyMode mode : notifyModeAllCases) {
         const QByteArray name = rawValueUtf8(mode).data();
-        QTest::newRow(name + ": a teammate's note mentioning me") << noteForMe << loaded(mode, teammate) << true;
+        QTest::newRow(name + ": a teammate's note mentioning me")
+            << noteForMe << loaded(mode, teammate) << true;
         QTest::newRow(name + ": a note mentioning someone else")
             << message(MessageSender::Note, teammate, QList<QString>{teammate}) << loaded(mode, me) << false;
         QTest::newRow(name + ": a note without mentions")
             << message(MessageSender::Note, teammate) << loaded(mode, me) << false;
         QTest::newRow(name + ": my own note mentioning me")
             << message(MessageSender::Note, me, QList<QString>{me}) << loaded(mode, me) << false;
-        QTest::newRow(name + ": my own reply") << message(MessageSender::Agent, me) << loaded(mode, me) << false;
+        QTest::newRow(name + ": my own reply")
+            << message(MessageSender::Agent, me) << loaded(mode, me) << false;
         QTest::newRow(name + ": a teammate's reply")
             << message(MessageSender::Agent, teammate) << loaded(mode, me) << false;
-        QTest::newRow(name + ": a system line") << message(MessageSender::System) << loaded(mode, me) << false;
+        QTest::newRow(name + ": a system line")
+            << message(MessageSender::System) << loaded(mode, me) << false;
         QTest::newRow(name + ": muted, a visitor")
             << visitor << Situation{agentWith(mode), conversationAssignedTo(me), true, true} << false;
         QTest::newRow(name + ": muted, a note mentioning me")
@@ -114,6 +121,31 @@ void TestNotificationRules::whatNotifies()
     QCOMPARE(NotificationRules::notifies(message, situation), notifies);
 }
 
+void TestNotificationRules::mayNotifyOutsideTheLists_data()
+{
+    QTest::addColumn<Message>("message");
+    QTest::addColumn<std::optional<NotifyMode>>("mode");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<bool>("mayNotify");
+    const Message visitor = message(MessageSender::Visitor);
+    QTest::newRow("all") << visitor << std::optional(NotifyMode::All) << false << true;
+    QTest::newRow("mine: it may be mine") << visitor << std::optional(NotifyMode::Mine) << false << true;
+    QTest::newRow("mentions: a visitor") << visitor << std::optional(NotifyMode::Mentions) << false << false;
+    QTest::newRow("muted") << visitor << std::optional(NotifyMode::All) << true << false;
+    QTest::newRow("my own reply") << message(MessageSender::Agent, me) << std::optional(NotifyMode::All)
+                                  << false << false;
+}
+
+void TestNotificationRules::mayNotifyOutsideTheLists()
+{
+    QFETCH(Message, message);
+    QFETCH(std::optional<NotifyMode>, mode);
+    QFETCH(bool, muted);
+    QFETCH(bool, mayNotify);
+    QCOMPARE(NotificationRules::mayNotify(message, Situation{agentWith(mode), std::nullopt, muted, true}),
+             mayNotify);
+}
+
 void TestNotificationRules::titleIsTheVisitorsName()
 {
     QCOMPARE(NotificationRules::title(conversationAssignedTo(me)), QStringLiteral("Carla Diaz"));
@@ -130,18 +162,19 @@ void TestNotificationRules::bodyIsTheTextCutAtACharacter_data()
     QTest::addColumn<QString>("body");
 
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
-    QTest::newRow("short, markup kept as text") << "<b>Tom & Jerry</b>" << std::optional<QString>{}
-                                                << "<b>Tom & Jerry</b>";
-    QTest::newRow("exactly the limit") << QString(200, u'a') << std::optional<QString>{} << QString(200, u'a');
+    QTest::newRow("short, markup kept as text")
+        << "<b>Tom & Jerry</b>" << std::optional<QString>{} << "<b>Tom & Jerry</b>";
+    QTest::newRow("exactly the limit")
+        << QString(200, u'a') << std::optional<QString>{} << QString(200, u'a');
     QTest::newRow("one over the limit")
         << QString(201, u'a') << std::optional<QString>{} << QString(200, u'a') + QChar(0x2026);
     QTest::newRow("a cluster at the cut stays whole")
         << QString(199, u'a') + family + "bc" << std::optional<QString>{}
         << QString(199, u'a') + family + QChar(0x2026);
-    QTest::newRow("a bare attachment") << "" << std::optional<QString>(QStringLiteral("invoice.pdf"))
-                                       << "invoice.pdf";
-    QTest::newRow("text beside an attachment") << "See this" << std::optional<QString>(QStringLiteral("a.png"))
-                                               << "See this";
+    QTest::newRow("a bare attachment")
+        << "" << std::optional<QString>(QStringLiteral("invoice.pdf")) << "invoice.pdf";
+    QTest::newRow("text beside an attachment")
+        << "See this" << std::optional<QString>(QStringLiteral("a.png")) << "See this";
 }
 
 void TestNotificationRules::bodyIsTheTextCutAtACharacter()

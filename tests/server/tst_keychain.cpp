@@ -1,6 +1,12 @@
+#include <QMutex>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include "server/Keychain.h"
+#include "support/Waiting.h"
 
 Q_DECLARE_METATYPE(SecretStatus)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -15,6 +21,8 @@ public:
     Lookup find(const SecretQuery& query) override
     {
         record("find", query);
+        gate.acquire();
+        gate.release();
         return found[index(query)];
     }
     SecretStatus remove(const SecretQuery& query) override
@@ -31,7 +39,14 @@ public:
     Lookup found[2] = {{Status::ItemNotFound, {}}, {Status::ItemNotFound, {}}};
     SecretStatus removed[2] = {Status::Success, Status::Success};
     SecretStatus added[2] = {Status::Success, Status::Success};
-    QStringList calls;
+    // A find waits here until the test lets it go on, as a keyring behind an unlock prompt does.
+    QSemaphore gate{1};
+
+    QStringList calls() const
+    {
+        const QMutexLocker lock(&mutex);
+        return made;
+    }
 
 private:
     static int index(const SecretQuery& query) { return query.keyring == SecretKeyring::Default ? 0 : 1; }
@@ -39,8 +54,12 @@ private:
     {
         QCOMPARE(query.service, QStringLiteral("app.test"));
         QCOMPARE(query.account, QStringLiteral("agentToken"));
-        calls << QString::fromLatin1(op) + (index(query) == 0 ? " default" : " login") + extra;
+        const QMutexLocker lock(&mutex);
+        made << QString::fromLatin1(op) + (index(query) == 0 ? " default" : " login") + extra;
     }
+
+    mutable QMutex mutex; // the calls come from the keychain's worker thread
+    QStringList made;
 };
 
 const QByteArray tokenHex = QByteArray("t\xc3\xb6k").toHex(); // "tök" as UTF-8
@@ -56,6 +75,7 @@ private slots:
     void writing();
     void deleting_data();
     void deleting();
+    void callsLeaveTheCallerFreeAndKeepTheirOrder();
 };
 
 void TestKeychain::reading_data()
@@ -109,8 +129,8 @@ void TestKeychain::reading()
     backend->found[1] = {loginStatus, QByteArray("legacy")};
     Keychain keychain("app.test", backend);
 
-    QCOMPARE(keychain.string("agentToken"), expected);
-    QCOMPARE(backend->calls, calls);
+    QCOMPARE(QCoro::waitFor(keychain.string("agentToken")), expected);
+    QCOMPARE(backend->calls(), calls);
 }
 
 void TestKeychain::writing_data()
@@ -159,8 +179,8 @@ void TestKeychain::writing()
     backend->added[1] = loginAdd;
     Keychain keychain("app.test", backend);
 
-    QCOMPARE(keychain.set(QString::fromUtf8("t\xc3\xb6k"), "agentToken"), stored);
-    QCOMPARE(backend->calls, calls);
+    QCOMPARE(QCoro::waitFor(keychain.set(QString::fromUtf8("t\xc3\xb6k"), "agentToken")), stored);
+    QCOMPARE(backend->calls(), calls);
 }
 
 void TestKeychain::deleting_data()
@@ -188,9 +208,39 @@ void TestKeychain::deleting()
     backend->removed[1] = loginRemove;
     Keychain keychain("app.test", backend);
 
-    QCOMPARE(keychain.set(std::nullopt, "agentToken"), deleted);
+    QCOMPARE(QCoro::waitFor(keychain.set(std::nullopt, "agentToken")), deleted);
     // Both keyrings are always cleared, even when the first one fails.
-    QCOMPARE(backend->calls, (QStringList{"remove default", "remove login"}));
+    QCOMPARE(backend->calls(), (QStringList{"remove default", "remove login"}));
+}
+
+// A store that is slow to answer holds up no caller: the caller's event loop turns meanwhile, and
+// the calls made reach the store one after the other, in the order they were made.
+void TestKeychain::callsLeaveTheCallerFreeAndKeepTheirOrder()
+{
+    auto backend = std::make_shared<ScriptedBackend>();
+    backend->found[0] = {Status::Success, QByteArray("kept")};
+    Keychain keychain("app.test", backend);
+    backend->gate.acquire();
+
+    std::optional<std::optional<QString>> read;
+    std::optional<bool> deleted;
+    keepResult(keychain.string(u"agentToken"_qs), read);
+    keepResult(keychain.set(std::nullopt, u"agentToken"_qs), deleted);
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(0);
+    QTRY_COMPARE(backend->calls(), QStringList{"find default"});
+    QTRY_VERIFY(ticks >= 20);
+    QVERIFY(!read && !deleted);
+    QCOMPARE(backend->calls(), QStringList{"find default"}); // the delete waits its turn
+
+    backend->gate.release();
+    QTRY_VERIFY(read && deleted);
+    QCOMPARE(*read, std::optional<QString>("kept"));
+    QVERIFY(*deleted);
+    QCOMPARE(backend->calls(), (QStringList{"find default", "remove default", "remove login"}));
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)

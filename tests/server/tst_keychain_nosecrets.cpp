@@ -1,10 +1,14 @@
 // Runs on a private bus without any Secret Service (secret-bus.sh bare).
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QTest>
 
 #include "server/Keychain.h"
 #include "server/SecretServiceBackend.h"
+
+#include <qcoro/qcorotask.h>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -21,14 +25,21 @@ QVariant run(Keychain& store, Op op)
 {
     switch (op) {
     case Op::Read:
-        return QVariant::fromValue(store.string("agentToken"));
+        return QVariant::fromValue(QCoro::waitFor(store.string("agentToken")));
     case Op::Write:
-        return store.set(QStringLiteral("tok"), "agentToken");
+        return QCoro::waitFor(store.set(QStringLiteral("tok"), "agentToken"));
     case Op::Delete:
-        return store.set(std::nullopt, "agentToken");
+        return QCoro::waitFor(store.set(std::nullopt, "agentToken"));
     }
     return {};
 }
+
+// Takes every call and never answers any.
+class Stalled final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
 
 } // namespace
 
@@ -78,10 +89,11 @@ void TestKeychainNoSecrets::stalledServiceTimesOut()
     QFETCH(Op, op);
     QFETCH(QVariant, expected);
 
-    // The name is ours, but its calls are answered on this thread, which the store blocks.
-    QObject silent;
+    // The name is ours, and its calls go unanswered.
+    Stalled silent;
     QVERIFY(QDBusConnection::sessionBus().registerService(secretsName));
-    QVERIFY(QDBusConnection::sessionBus().registerObject("/org/freedesktop/secrets", &silent));
+    QVERIFY(QDBusConnection::sessionBus().registerVirtualObject("/org/freedesktop/secrets", &silent,
+                                                                QDBusConnection::SubPath));
 
     Keychain store("app.test", std::make_shared<SecretServiceBackend>(300ms));
     QElapsedTimer clock;

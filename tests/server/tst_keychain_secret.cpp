@@ -1,10 +1,17 @@
 // Runs against a keyring daemon of its own on a private bus (secret-bus.sh keyring).
 #include <libsecret/secret.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 #include "server/Keychain.h"
 #include "server/SecretServiceBackend.h"
+#include "support/Waiting.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -15,6 +22,16 @@ namespace {
 Keychain keychain(const QString& service = QStringLiteral("app.test"))
 {
     return Keychain(service, std::make_shared<SecretServiceBackend>(10s));
+}
+
+std::optional<QString> read(Keychain& store, const QString& key)
+{
+    return QCoro::waitFor(store.string(key));
+}
+
+bool write(Keychain& store, const std::optional<QString>& value, const QString& key)
+{
+    return QCoro::waitFor(store.set(value, key));
 }
 
 // Stores raw bytes the way another program would: its own schema name, the same attributes.
@@ -50,12 +67,14 @@ private slots:
     void deletingNothingSucceeds();
     void itemOfAnotherProgram_data();
     void itemOfAnotherProgram();
+    void slowServiceLeavesTheCallerFree();
     void lockedKeyringGivesUp(); // last: the keyring cannot be unlocked again without a prompt
 };
 
 void TestKeychainSecret::init()
 {
-    QVERIFY(keychain().set(std::nullopt, "agentToken"));
+    Keychain store = keychain();
+    QVERIFY(write(store, std::nullopt, "agentToken"));
 }
 
 void TestKeychainSecret::roundTrip_data()
@@ -76,38 +95,38 @@ void TestKeychainSecret::roundTrip()
     QFETCH(QString, second);
     Keychain store = keychain();
 
-    QVERIFY(store.set(first, "agentToken"));
-    QCOMPARE(store.string("agentToken"), std::optional(first));
-    QVERIFY(store.set(second, "agentToken"));
-    QCOMPARE(store.string("agentToken"), std::optional(second));
-    QVERIFY(store.set(std::nullopt, "agentToken"));
-    QCOMPARE(store.string("agentToken"), std::optional<QString>());
+    QVERIFY(write(store, first, "agentToken"));
+    QCOMPARE(read(store, "agentToken"), std::optional(first));
+    QVERIFY(write(store, second, "agentToken"));
+    QCOMPARE(read(store, "agentToken"), std::optional(second));
+    QVERIFY(write(store, std::nullopt, "agentToken"));
+    QCOMPARE(read(store, "agentToken"), std::optional<QString>());
 }
 
 void TestKeychainSecret::keysAndServicesAreSeparate()
 {
     Keychain store = keychain();
     Keychain other = keychain("app.other");
-    QVERIFY(store.set(QStringLiteral("mine"), "agentToken"));
-    QVERIFY(other.set(QStringLiteral("theirs"), "agentToken"));
-    QVERIFY(store.set(QStringLiteral("second"), "otherKey"));
+    QVERIFY(write(store, QStringLiteral("mine"), "agentToken"));
+    QVERIFY(write(other, QStringLiteral("theirs"), "agentToken"));
+    QVERIFY(write(store, QStringLiteral("second"), "otherKey"));
 
-    QCOMPARE(store.string("agentToken"), std::optional<QString>("mine"));
-    QCOMPARE(other.string("agentToken"), std::optional<QString>("theirs"));
-    QCOMPARE(store.string("otherKey"), std::optional<QString>("second"));
+    QCOMPARE(read(store, "agentToken"), std::optional<QString>("mine"));
+    QCOMPARE(read(other, "agentToken"), std::optional<QString>("theirs"));
+    QCOMPARE(read(store, "otherKey"), std::optional<QString>("second"));
 
-    QVERIFY(store.set(std::nullopt, "agentToken"));
-    QCOMPARE(other.string("agentToken"), std::optional<QString>("theirs"));
-    QCOMPARE(store.string("otherKey"), std::optional<QString>("second"));
-    QVERIFY(other.set(std::nullopt, "agentToken"));
-    QVERIFY(store.set(std::nullopt, "otherKey"));
+    QVERIFY(write(store, std::nullopt, "agentToken"));
+    QCOMPARE(read(other, "agentToken"), std::optional<QString>("theirs"));
+    QCOMPARE(read(store, "otherKey"), std::optional<QString>("second"));
+    QVERIFY(write(other, std::nullopt, "agentToken"));
+    QVERIFY(write(store, std::nullopt, "otherKey"));
 }
 
 void TestKeychainSecret::deletingNothingSucceeds()
 {
     Keychain store = keychain();
-    QVERIFY(store.set(std::nullopt, "neverStored"));
-    QCOMPARE(store.string("neverStored"), std::optional<QString>());
+    QVERIFY(write(store, std::nullopt, "neverStored"));
+    QCOMPARE(read(store, "neverStored"), std::optional<QString>());
 }
 
 void TestKeychainSecret::itemOfAnotherProgram_data()
@@ -126,18 +145,49 @@ void TestKeychainSecret::itemOfAnotherProgram()
     if (QTest::currentTestFailed())
         return;
     Keychain store = keychain();
-    QCOMPARE(store.string("agentToken"), expected);
+    QCOMPARE(read(store, "agentToken"), expected);
     // Writing replaces it rather than leaving two items behind.
-    QVERIFY(store.set(QStringLiteral("new"), "agentToken"));
-    QCOMPARE(store.string("agentToken"), std::optional<QString>("new"));
-    QVERIFY(store.set(std::nullopt, "agentToken"));
-    QCOMPARE(store.string("agentToken"), std::optional<QString>());
+    QVERIFY(write(store, QStringLiteral("new"), "agentToken"));
+    QCOMPARE(read(store, "agentToken"), std::optional<QString>("new"));
+    QVERIFY(write(store, std::nullopt, "agentToken"));
+    QCOMPARE(read(store, "agentToken"), std::optional<QString>());
+}
+
+// The service stops answering until the test lets it go on, as one behind an unlock prompt does:
+// meanwhile the caller's event loop turns, and the calls then land in the order they were made.
+void TestKeychainSecret::slowServiceLeavesTheCallerFree()
+{
+    Keychain store = keychain();
+    QVERIFY(write(store, QStringLiteral("kept"), "agentToken"));
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    QVERIFY(pid.isValid() && pid.value() > 0);
+
+    QCOMPARE(kill(pid_t(pid.value()), SIGSTOP), 0);
+    auto resume = qScopeGuard([&pid] { kill(pid_t(pid.value()), SIGCONT); });
+    std::optional<bool> written;
+    std::optional<std::optional<QString>> read;
+    keepResult(store.set(QStringLiteral("newer"), QStringLiteral("agentToken")), written);
+    keepResult(store.string(QStringLiteral("agentToken")), read);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(0);
+    QTRY_VERIFY(ticks >= 50);
+    const bool answeredWhileStopped = written || read;
+    resume.dismiss();
+    QCOMPARE(kill(pid_t(pid.value()), SIGCONT), 0);
+    QVERIFY(!answeredWhileStopped);
+
+    QTRY_VERIFY_WITH_TIMEOUT(written && read, 10000);
+    QVERIFY(*written);
+    QCOMPARE(*read, std::optional<QString>("newer"));
 }
 
 void TestKeychainSecret::lockedKeyringGivesUp()
 {
     Keychain store = keychain();
-    QVERIFY(store.set(QStringLiteral("kept"), "agentToken"));
+    QVERIFY(write(store, QStringLiteral("kept"), "agentToken"));
 
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
@@ -153,9 +203,9 @@ void TestKeychainSecret::lockedKeyringGivesUp()
 
     // Nobody answers the unlock prompt: every operation gives up instead of waiting.
     Keychain impatient("app.test", std::make_shared<SecretServiceBackend>(2s));
-    QCOMPARE(impatient.string("agentToken"), std::optional<QString>());
-    QVERIFY(!impatient.set(QStringLiteral("new"), "agentToken"));
-    QVERIFY(!impatient.set(std::nullopt, "agentToken"));
+    QCOMPARE(read(impatient, "agentToken"), std::optional<QString>());
+    QVERIFY(!write(impatient, QStringLiteral("new"), "agentToken"));
+    QVERIFY(!write(impatient, std::nullopt, "agentToken"));
 }
 
 QTEST_GUILESS_MAIN(TestKeychainSecret)

@@ -1,6 +1,8 @@
 #include "SessionHarness.h"
+#include "support/HeldTokenStore.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +30,8 @@ class TestSessionStartup : public QObject {
 private slots:
     void wholeSetUpAgainstTheServer();
     void bootstrapRunsOnce();
+    void slowCredentialStoreAtStartUp();
+    void slowCredentialStoreAtSignInAndOut();
     void startWithoutTokenOnlyInstallsCallbacks();
     void rejectedIdentitySignsOut_data();
     void rejectedIdentitySignsOut();
@@ -101,6 +105,74 @@ void TestSessionStartup::bootstrapRunsOnce()
     QVERIFY(!*first);
     QTRY_VERIFY_WITH_TIMEOUT(*first, 10000);
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
+}
+
+// The stored token comes from a store that takes its time: the event loop turns meanwhile, and
+// start-up goes on from the token, in order, once it is known.
+void TestSessionStartup::slowCredentialStoreAtStartUp()
+{
+    SessionHarness h{steadyTimings()};
+    h.storeSignIn(DevServer::fixtureAgentId);
+    HeldTokenStore held(h.tokens);
+    h.tokenStore = &held;
+    Session& s = h.make();
+    QSignalSpy known(&s, &Session::tokenKnownChanged);
+    QVERIFY(!s.tokenKnown() && !s.token() && !s.agent());
+    const auto started = inBackground(s.bootstrap());
+
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QVERIFY(!*started && !s.tokenKnown());
+    QVERIFY(h.server.requests().isEmpty());
+
+    held.release();
+    QTRY_VERIFY(s.tokenKnown());
+    QCOMPARE(known.count(), 1);
+    QCOMPARE(s.token(), std::optional(h.server.tokenFor(DevServer::fixtureAgentId)));
+    QCOMPARE(s.agent()->id, DevServer::fixtureAgentId); // the cached identity, before any request
+    QTRY_VERIFY_WITH_TIMEOUT(*started, 10000);
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
+    QTRY_VERIFY(s.socketConnected());
+    QCOMPARE(held.calls, QStringList{"read agentToken"});
+}
+
+// Signing in, the set-up starts once the token is stored; a sign-out meanwhile deletes it after
+// the write, whatever the store's pace.
+void TestSessionStartup::slowCredentialStoreAtSignInAndOut()
+{
+    SessionHarness h{steadyTimings()};
+    HeldTokenStore held(h.tokens);
+    held.release(); // the start-up read answers at once
+    h.tokenStore = &held;
+    Session& s = h.make();
+    QVERIFY(*inBackground(s.bootstrap()));
+
+    held.hold();
+    const auto signedIn = inBackground(s.login(DevServer::fixtureAgentEmail, DevServer::fixtureAgentPassword));
+    QTRY_COMPARE(held.calls.last(), QStringLiteral("write agentToken"));
+    QVERIFY(s.token()); // the window already shows the main view
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QVERIFY(!*signedIn);
+    QVERIFY(h.requestsTo("/v1/agent/me").isEmpty());
+    held.release();
+    QTRY_VERIFY_WITH_TIMEOUT(*signedIn, 10000);
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
+    QCOMPARE(h.tokens.values.value("agentToken"), *s.token());
+
+    s.logout();
+    held.hold();
+    const auto interrupted =
+        inBackground(s.login(DevServer::fixtureAgentEmail, DevServer::fixtureAgentPassword));
+    QTRY_COMPARE(held.calls.last(), QStringLiteral("write agentToken"));
+    s.logout();
+    QCOMPARE(held.calls.last(), QStringLiteral("delete agentToken"));
+    held.release();
+    QTRY_VERIFY(*interrupted);
+    QVERIFY(!h.tokens.values.contains("agentToken"));
+    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1); // the interrupted sign-in set nothing up
 }
 
 void TestSessionStartup::startWithoutTokenOnlyInstallsCallbacks()

@@ -31,6 +31,8 @@ struct LocalStore {
     QTemporaryDir dir;
     QSettings defaults{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     InMemoryTokenStore tokens;
+    // What stores made here read and write; a test may put a slower store in front of `tokens`.
+    TokenStore* tokenStore = &tokens;
     QNetworkAccessManager network;
     std::unique_ptr<Session> session;
 
@@ -79,7 +81,7 @@ struct LocalStore {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); },
         const QUrl& baseURL = {})
     {
-        return std::make_unique<Session>(&defaults, &tokens, &network, timings,
+        return std::make_unique<Session>(&defaults, tokenStore, &network, timings,
                                          baseURL.isEmpty() ? server.baseUrl() : baseURL, std::move(now));
     }
 

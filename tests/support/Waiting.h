@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 template <class T> QCoro::Task<> markWhenDone(QCoro::Task<T> task, std::shared_ptr<bool> done)
 {
@@ -22,6 +23,13 @@ template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
     auto done = std::make_shared<bool>(false);
     markWhenDone(std::move(task), done);
     return done;
+}
+
+// Lets a task run on by itself; what it gives lands in `result` when it has finished.
+template <class T> QCoro::Task<> keepResult(QCoro::Task<T> task, std::optional<T>& result)
+{
+    T value = co_await task;
+    result = std::move(value);
 }
 
 // Waits, in an event loop that does not nap, until `done` holds.
