@@ -81,13 +81,13 @@ const ConversationRowDelegate::Fonts& ConversationRowDelegate::fontsFor(const QF
 }
 
 const QString& ConversationRowDelegate::elide(Elision& slot, const QString& text, const QFontMetrics& metrics,
-                                              int width)
+                                              int width, DisplayText::Controls controls)
 {
     if (slot.width != width || slot.text != text) {
         slot.width = width;
         slot.text = text;
         // One line: line breaks in the text show as spaces, the text itself stays verbatim.
-        slot.shown = DisplayText::elidedLine(text, metrics, width);
+        slot.shown = DisplayText::elidedLine(text, metrics, width, controls);
     }
     return slot.shown;
 }
@@ -198,7 +198,10 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
         x += dotSize + line2Spacing;
     }
     int previewRight = right;
-    if (const auto caption = row.viewingCaption()) {
+    ConversationRow viewing;
+    for (const ViewerAgent& viewer : row.viewers)
+        viewing.viewers.append({viewer.id, DisplayText::isolated(viewer.name)});
+    if (const auto caption = viewing.viewingCaption()) {
         const int width = fonts.captionMetrics.horizontalAdvance(*caption);
         painter->setFont(fonts.caption);
         painter->setPen(tertiary);
@@ -212,7 +215,8 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
         painter->setFont(typing ? fonts.typing : fonts.preview);
         painter->setPen(secondary);
         painter->drawText(QPoint(x, centredBaseline(metrics, top2, fonts.line2)),
-                          elide(elided.preview, *preview, metrics, previewRight - x));
+                          // A preview may be an attachment's file name: it reads as stored.
+                          elide(elided.preview, *preview, metrics, previewRight - x, DisplayText::Controls::Visible));
     }
 
     // Line 3: until when the conversation is snoozed.
