@@ -4,9 +4,9 @@
 // platform pieces, and ways to script the server and read what it received.
 
 #include "StoreFixture.h"
-#include "push/PushManager.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
+#include "support/FakePush.h"
 #include "support/Timings.h"
 #include "support/Waiting.h"
 
@@ -18,50 +18,14 @@
 
 using namespace std::chrono_literals;
 
-class GrantingCenter final : public NotificationCenter {
-public:
-    int requests = 0;
-    bool grant = true;
-
-    void setDelegate(NotificationCenterDelegate*) override {}
-    void requestAuthorization(AuthorizationOptions, std::function<void(bool)> completion) override
-    {
-        ++requests;
-        completion(grant);
-    }
-};
-
-class FakeRegistrar final : public RemoteNotificationRegistrar {
-public:
-    int registrations = 0;
-    TokenHandler deliver;
-
-    void registerForRemoteNotifications(TokenHandler onToken, FailureHandler) override
-    {
-        ++registrations;
-        deliver = std::move(onToken);
-    }
-};
-
 struct SessionHarness : StoreFixture {
     SessionTimings timings;
     QDateTime clock{QDate(2024, 5, 1), QTime(12, 0), Qt::UTC};
-    std::shared_ptr<GrantingCenter> center = std::make_shared<GrantingCenter>();
-    std::shared_ptr<FakeRegistrar> registrar = std::make_shared<FakeRegistrar>();
+    FakePush notifications;
     // The store made by make(); stores made by store() belong to the test.
 
-    explicit SessionHarness(SessionTimings timings = fastTimings()) : timings(timings)
-    {
-        server.listen();
-        PushManager::shared().setNotificationCenter(center);
-        PushManager::shared().setRegistrar(registrar);
-    }
-    ~SessionHarness()
-    {
-        windDown();
-        PushManager::shared().setNotificationCenter(nullptr);
-        PushManager::shared().setRegistrar(std::make_shared<NoRemoteNotifications>());
-    }
+    explicit SessionHarness(SessionTimings timings = fastTimings()) : timings(timings) { server.listen(); }
+    ~SessionHarness() { windDown(); } // the store goes before the push pieces it uses
 
     // A store of the test's own on the system clock.
     std::unique_ptr<Session> store() { return newSession(timings); }

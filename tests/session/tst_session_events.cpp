@@ -378,16 +378,17 @@ void TestSessionEvents::visitorTextOutlivesTypingWithoutText()
     QVERIFY(h.bootstrapSignedIn());
     Session& s = *h.session;
     QVERIFY(h.push({typingFrame({{"from", "visitor"}, {"preview", "where is my"}})}));
-    QElapsedTimer sinceText;
-    sinceText.start();
+    const Outlast nearlyOver(h.timings.previewClear * 3 / 4);
+    const Outlast overLongAgo(h.timings.previewClear * 2);
     // Typing without text keeps the typing mark alive but does not renew the text.
     while (s.typingPreviews().contains("conv-open")) {
+        QVERIFY2(!overLongAgo.over(), "the visitor's text never expired");
         QVERIFY(h.push({typingFrame({{"from", "visitor"}})}));
         QVERIFY(s.typingConversations().contains("conv-open"));
-        QVERIFY2(sinceText.elapsed() < 10000, "the visitor's text never expired");
-        QTest::qWait(200);
+        const Outlast step(h.timings.previewClear / 8);
+        QVERIFY(step.wait());
     }
-    QVERIFY(sinceText.elapsed() >= 1500);
+    QVERIFY(nearlyOver.over()); // the text lived out its own time, not cut short
     QVERIFY(s.typingConversations().contains("conv-open"));
 }
 

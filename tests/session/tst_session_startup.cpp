@@ -72,12 +72,12 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
     QCOMPARE(paths, (QStringList{"/v1/agent/me", "/v1/agent/conversations", "/v1/agent/conversations",
                                  "/v1/agent/teammates"}));
     QTRY_COMPARE(viewingFrames(h), QStringList{"null"});
-    QTRY_COMPARE(h.registrar->registrations, 1); // push started, permission granted
-    QCOMPARE(h.center->requests, 1);
+    QTRY_COMPARE(h.notifications.registrar->registrations, 1); // push started, permission granted
+    QCOMPARE(h.notifications.center->requests.size(), 1);
     QVERIFY(h.server.devices().isEmpty());
 
     // A token that arrives later registers through the callback.
-    h.registrar->deliver(QByteArray::fromHex("00beef"));
+    h.notifications.registrar->deliver(QByteArray::fromHex("00beef"));
     QTRY_COMPARE(h.server.devices().size(), 1);
     const QJsonObject device = h.server.devices().first();
     QCOMPARE(device.value("platform").toString(), "macos");
@@ -187,8 +187,8 @@ void TestSessionStartup::startWithoutTokenOnlyInstallsCallbacks()
     QCOMPARE(s.selectedConversationId(), std::optional<QString>("conv-tapped"));
     // No agent held: a device token registers nothing.
     PushManager::shared().received(QByteArray::fromHex("0102"));
-    QTest::qWait(100);
     QVERIFY(h.server.requests().isEmpty());
+    QVERIFY(h.network.findChildren<QNetworkReply*>().isEmpty()); // none sent either
 }
 
 void TestSessionStartup::rejectedIdentitySignsOut_data()
@@ -216,9 +216,11 @@ void TestSessionStartup::rejectedIdentitySignsOut()
     QVERIFY(!h.tokens.values.contains("agentToken"));
     QVERIFY(!h.defaults.contains("cachedIdentity"));
     QCOMPARE(s.banner(), std::optional(expiredText));
+    const Outlast pastRetry(h.timings.sessionRetry);
     QTRY_VERIFY(!s.socketConnected());
-    QTest::qWait(2 * steadyTimings().sessionRetry.count());
+    QVERIFY(pastRetry.wait());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1); // no retry
+    QCOMPARE(h.underWay("/v1/agent/me"), 0);
 }
 
 void TestSessionStartup::failedIdentityRetriesWithOnePending()
@@ -236,13 +238,14 @@ void TestSessionStartup::failedIdentityRetriesWithOnePending()
     // Further failures while the retry is pending schedule no second one.
     QVERIFY(!QCoro::waitFor(s.loadIdentity()));
     QVERIFY(!QCoro::waitFor(s.loadIdentity()));
+    const Outlast pastRetries(timings.sessionRetry); // after any the failures scheduled
 
     h.server.clearScripts();
     h.server.clearRequests();
     QTRY_VERIFY_WITH_TIMEOUT(s.socketConnected(), 10000);
     QCOMPARE(s.agent()->id, DevServer::fixtureAgentId);
-    QTest::qWait(2 * timings.sessionRetry.count());
-    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
+    QVERIFY(pastRetries.wait());
+    QCOMPARE(h.requestsTo("/v1/agent/me").size() + h.underWay("/v1/agent/me"), 1);
 }
 
 void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
@@ -250,7 +253,7 @@ void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
     SessionHarness h{steadyTimings()};
     QVERIFY(h.bootstrapSignedIn());
     const Agent cached = *h.session->agent();
-    const int pushStarts = h.center->requests;
+    const qsizetype pushStarts = h.notifications.center->requests.size();
     h.session.reset();
 
     ScriptedReply hangUp;
@@ -268,7 +271,7 @@ void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
     QVERIFY(s.assignableAgents().isEmpty());
     QVERIFY(s.conversations().isEmpty());
     QVERIFY(s.banner()); // the transfer failure, of the identity and then of the lists
-    QTRY_COMPARE(h.center->requests, pushStarts + 1);
+    QTRY_COMPARE(h.notifications.center->requests.size(), pushStarts + 1);
 
     // The whole set-up runs again after the retry delay, and succeeds once the server answers.
     h.server.clearScripts();
@@ -284,8 +287,10 @@ void TestSessionStartup::logoutCancelsPendingRetry()
     QCoro::waitFor(s.bootstrap());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
     s.logout();
-    QTest::qWait(3 * steadyTimings().sessionRetry.count());
+    const Outlast pastRetry(h.timings.sessionRetry);
+    QVERIFY(pastRetry.wait());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
+    QCOMPARE(h.underWay("/v1/agent/me"), 0);
 }
 
 void TestSessionStartup::signInFailureChangesNothing()

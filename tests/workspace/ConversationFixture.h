@@ -3,7 +3,7 @@
 // A signed-in store against the local server, for the conversation view's tests: fixture data,
 // short timings, fake push pieces, and the view hosted in a plain window.
 
-#include "push/PushManager.h"
+#include "support/FakePush.h"
 #include "support/LocalStore.h"
 #include "support/Look.h"
 #include "support/Timings.h"
@@ -21,29 +21,16 @@
 
 using namespace std::chrono_literals;
 
-class QuietCenter final : public NotificationCenter {
-public:
-    void setDelegate(NotificationCenterDelegate*) override {}
-    void requestAuthorization(AuthorizationOptions, std::function<void(bool)> completion) override
-    {
-        completion(false);
-    }
-};
-
 struct ConversationFixture : LocalStore {
     std::unique_ptr<QWidget> window;
     SessionTimings timings = steadyTimings();
+    FakePush notifications{false}; // notifications refused
 
-    ConversationFixture()
-    {
-        PushManager::shared().setNotificationCenter(std::make_shared<QuietCenter>());
-        server.seedFixture();
-    }
+    ConversationFixture() { server.seedFixture(); }
     ~ConversationFixture()
     {
         window.reset();
         windDown();
-        PushManager::shared().setNotificationCenter(nullptr);
     }
 
     // Signed in as the fixture agent with the lists loaded; with the socket when `live`.

@@ -799,7 +799,7 @@ void TestConversationView::replacedViewWritesNothing()
     QSignalSpy loaded(next, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
     QTRY_COMPARE(f.listed("conv-open")->agentUnread, 0); // the session still stored it
-    QTest::qWait(200);
+    QVERIFY(f.answered()); // the first view's replies too
     int cannedRequests = 0;
     for (const RecordedRequest& r : f.server.requests())
         cannedRequests += r.path.startsWith(QLatin1String("/v1/agent/canned")) ? 1 : 0;
