@@ -2,6 +2,7 @@
 
 #include "app/Symbols.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QShowEvent>
@@ -10,7 +11,8 @@
 
 AdminListScreen::AdminListScreen(Session* session, const QString& title, const QString& plusTooltip,
                                  QWidget* parent)
-    : QWidget(parent), m_session(session), m_title(title), m_plus(new QToolButton(this)),
+    : QWidget(parent), m_session(session), m_title(title), m_toolbar(new QHBoxLayout),
+      m_plus(new QToolButton(this)),
       m_list(new QListView(this))
 {
     m_plus->setIcon(symbol(u"plus"));
@@ -26,15 +28,14 @@ AdminListScreen::AdminListScreen(Session* session, const QString& title, const Q
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(8, 4, 8, 4);
-    toolbar->addStretch(1);
-    toolbar->addWidget(m_plus);
+    m_toolbar->setContentsMargins(8, 4, 8, 4);
+    m_toolbar->addStretch(1);
+    m_toolbar->addWidget(m_plus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(toolbar);
+    layout->addLayout(m_toolbar);
     layout->addWidget(m_list, 1);
 }
 
@@ -49,6 +50,17 @@ void AdminListScreen::present(AdminSheet* sheet)
 {
     m_sheet = sheet;
     sheet->open();
+}
+
+QToolButton* AdminListScreen::addToolbarAction(QAction* action)
+{
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAccessibleName(action->text());
+    button->setAutoRaise(true);
+    m_toolbar->insertWidget(m_toolbar->indexOf(m_plus), button);
+    return button;
 }
 
 AdminSheet::OnDone AdminListScreen::reloadAction()

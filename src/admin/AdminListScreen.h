@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAction;
+class QHBoxLayout;
 class QListView;
 class QToolButton;
 
@@ -41,6 +43,9 @@ protected:
     void present(AdminSheet* sheet);
     // The onDone of this screen's sheets: its reload, while the screen exists.
     AdminSheet::OnDone reloadAction();
+    // A toolbar button for `action`, before the plus item; it shows the action's symbol and
+    // follows its enabled state.
+    QToolButton* addToolbarAction(QAction* action);
 
     // The load request on a fresh client; its reply goes to `show` unless the screen or the store
     // is gone by then, in which case nothing is written.
@@ -72,6 +77,7 @@ private:
 
     QPointer<Session> m_session;
     QString m_title;
+    QHBoxLayout* m_toolbar;
     QToolButton* m_plus;
     QListView* m_list;
     QPointer<AdminSheet> m_sheet;

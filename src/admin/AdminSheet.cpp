@@ -7,12 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 AdminSheet::AdminSheet(Session* session, const QString& title, const QString& confirmLabel, QSize minimumSize,
                        OnDone onDone, QWidget* parent)
     : QDialog(parent), m_session(session), m_onDone(std::move(onDone)), m_form(new QVBoxLayout),
-      m_confirm(new QPushButton(confirmLabel, this))
+      m_cancel(new QPushButton(tr("Cancel"), this)), m_confirm(new QPushButton(confirmLabel, this))
 {
     setWindowTitle(title);
     setMinimumSize(minimumSize);
@@ -25,15 +26,14 @@ AdminSheet::AdminSheet(Session* session, const QString& title, const QString& co
     headingFont.setBold(true);
     heading->setFont(headingFont);
 
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
     m_confirm->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &AdminSheet::confirm);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cancel);
+    buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
 
     auto* layout = new QVBoxLayout(this);
@@ -49,6 +49,7 @@ QFormLayout* AdminSheet::addSection(const QString& header)
     auto* section = new QFormLayout(group);
     section->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_form->addWidget(group);
+    m_sections.append(section);
     return section;
 }
 
@@ -56,6 +57,63 @@ void AdminSheet::addRow(QFormLayout* section, const QString& label, QWidget* fie
 {
     field->setAccessibleName(label);
     section->addRow(label, field);
+    m_fields.append(field);
+}
+
+void AdminSheet::addRow(QFormLayout* section, QWidget* field)
+{
+    section->addRow(field);
+    m_fields.append(field);
+}
+
+void AdminSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    alignLabelColumns();
+    orderFocus();
+}
+
+// The groups' labels share one column, so every group's fields start at the same x.
+void AdminSheet::alignLabelColumns()
+{
+    QList<QWidget*> labels;
+    int widest = 0;
+    for (QFormLayout* section : std::as_const(m_sections)) {
+        for (int row = 0; row < section->rowCount(); ++row) {
+            QLayoutItem* item = section->itemAt(row, QFormLayout::LabelRole);
+            if (!item || !item->widget())
+                continue;
+            labels.append(item->widget());
+            widest = qMax(widest, item->widget()->sizeHint().width());
+        }
+    }
+    for (QWidget* label : std::as_const(labels))
+        label->setMinimumWidth(widest);
+}
+
+// Tab goes through the fields in the form's order, then "Cancel" and the confirm button; the
+// sheet opens on its first field, so typing starts there.
+void AdminSheet::orderFocus()
+{
+    QWidget* previous = nullptr;
+    for (QWidget* field : std::as_const(m_fields)) {
+        if (field->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, field);
+        previous = field;
+    }
+    if (previous)
+        setTabOrder(previous, m_cancel);
+    setTabOrder(m_cancel, m_confirm);
+    for (QWidget* field : std::as_const(m_fields)) {
+        if (field->isEnabled() && field->focusPolicy() != Qt::NoFocus) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 Session* AdminSheet::session() const

@@ -39,7 +39,9 @@ protected:
     // A group of the form, with a header when `header` is not empty.
     QFormLayout* addSection(const QString& header = {});
     // A form row whose label names the field, which also becomes the field's accessible name.
-    static void addRow(QFormLayout* section, const QString& label, QWidget* field);
+    void addRow(QFormLayout* section, const QString& label, QWidget* field);
+    // A row that is its own label (a toggle).
+    void addRow(QFormLayout* section, QWidget* field);
 
     using Request = std::function<APITask<void>(const APIClient&)>;
     // The sheet's own rule (beside isWorking) that disables the confirm button.
@@ -51,7 +53,12 @@ protected:
     void updateConfirm();
     Session* session() const;
 
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void alignLabelColumns();
+    void orderFocus();
+
     void confirm();
     void setWorking(bool working);
     static QCoro::Task<> run(QPointer<AdminSheet> sheet, QPointer<Session> session, Request request,
@@ -60,6 +67,9 @@ private:
     QPointer<Session> m_session;
     OnDone m_onDone;
     QVBoxLayout* m_form;
+    QList<QFormLayout*> m_sections;
+    QList<QWidget*> m_fields; // in the form's order
+    QPushButton* m_cancel;
     QPushButton* m_confirm;
     bool m_isWorking = false;
 };

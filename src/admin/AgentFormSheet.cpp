@@ -92,7 +92,7 @@ void AgentFormSheet::addProductToggles()
         toggle->setChecked(m_selectedProductIds.contains(product.id));
         connect(toggle, &QCheckBox::toggled, this,
                 [this, id = product.id](bool on) { setProductSelected(id, on); });
-        products->addRow(toggle);
+        addRow(products, toggle);
     }
 }
 

@@ -3,10 +3,12 @@
 #include "admin/CannedRowDelegate.h"
 #include "admin/CreateCannedSheet.h"
 #include "app/ContentUnavailableView.h"
+#include "app/Symbols.h"
 
 #include <QAction>
 #include <QListView>
 #include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
     : AdminListScreen(session, tr("Canned Responses"), tr("New canned response"), parent), m_model(&describe),
       m_placeholder(
           new ContentUnavailableView(QStringLiteral("text.badge.plus"), tr("No Canned Responses"), {})),
-      m_delete(new QAction(tr("Delete"), this))
+      m_delete(new QAction(symbol(u"trash"), tr("Delete"), this)), m_deleteButton(addToolbarAction(m_delete))
 {
     QListView* list = listView();
     list->setModel(&m_model);
@@ -35,7 +37,11 @@ CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
 
     m_delete->setShortcut(QKeySequence::Delete);
     m_delete->setShortcutContext(Qt::WidgetShortcut);
+    m_delete->setToolTip(tr("Delete the selected canned responses"));
+    m_delete->setEnabled(false);
     list->addAction(m_delete);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CannedAdminView::updateDeleteAction);
     connect(m_delete, &QAction::triggered, this, &CannedAdminView::deleteSelected);
     connect(list, &QListView::customContextMenuRequested, this, &CannedAdminView::showContextMenu);
 
@@ -44,6 +50,9 @@ CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CannedAdminView::updatePlaceholder);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CannedAdminView::updatePlaceholder);
+    // Rows leaving the list take their selection with them.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &CannedAdminView::updateDeleteAction);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CannedAdminView::updateDeleteAction);
     updatePlaceholder();
 }
 
@@ -65,6 +74,11 @@ void CannedAdminView::showCreateSheet()
 void CannedAdminView::updatePlaceholder()
 {
     m_placeholder->setVisible(m_model.rowCount() == 0);
+}
+
+void CannedAdminView::updateDeleteAction()
+{
+    m_delete->setEnabled(listView()->selectionModel()->hasSelection());
 }
 
 void CannedAdminView::showContextMenu(const QPoint& position)

@@ -6,10 +6,11 @@
 
 class ContentUnavailableView;
 class QAction;
+class QToolButton;
 
 // "Canned Responses": every saved reply with its product; the plus item opens the create sheet.
-// Selected rows are deleted with the Delete key or the context menu's "Delete": they leave the
-// list at once, their deletes go out one after another in on-screen order, and a reload follows.
+// Selected rows are deleted with the toolbar's delete button, the Delete key or the context menu's
+// "Delete": they leave the list at once, their deletes go out one after another in on-screen order, and a reload follows.
 class CannedAdminView : public AdminListScreen {
     Q_OBJECT
 public:
@@ -17,6 +18,7 @@ public:
 
     const RecordListModel<CannedResponse>& model() const { return m_model; }
     QAction* deleteAction() const { return m_delete; }
+    QToolButton* deleteButton() const { return m_deleteButton; }
     QCoro::Task<> reload() override;
 
 protected:
@@ -28,10 +30,12 @@ private:
     void deleteRows(QList<int> positions);
     void showContextMenu(const QPoint& position);
     void updatePlaceholder();
+    void updateDeleteAction();
     static QCoro::Task<> deleteInOrder(QPointer<Session> session, QList<QString> ids,
                                        AdminSheet::OnDone reload);
 
     RecordListModel<CannedResponse> m_model;
     ContentUnavailableView* m_placeholder;
     QAction* m_delete;
+    QToolButton* m_deleteButton;
 };

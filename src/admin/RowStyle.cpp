@@ -1,5 +1,7 @@
 #include "admin/RowStyle.h"
 
+#include "app/Theme.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
@@ -9,23 +11,16 @@ namespace {
 
 constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
-QColor textWithOpacity(const QPalette& palette, float opacity)
-{
-    QColor colour = palette.color(QPalette::Text);
-    colour.setAlphaF(opacity);
-    return colour;
-}
-
 } // namespace
 
 QColor RowStyle::secondary(const QPalette& palette)
 {
-    return textWithOpacity(palette, 0.55f);
+    return Theme::secondaryText(palette);
 }
 
 QColor RowStyle::tertiary(const QPalette& palette)
 {
-    return textWithOpacity(palette, 0.35f);
+    return Theme::tertiaryText(palette);
 }
 
 void RowStyle::paintBackground(QPainter* painter, const QStyleOptionViewItem& option, bool clickable)
@@ -36,8 +31,11 @@ void RowStyle::paintBackground(QPainter* painter, const QStyleOptionViewItem& op
         painter->fillRect(option.rect, fill);
         return;
     }
-    if (clickable && (option.state & QStyle::State_MouseOver))
-        painter->fillRect(option.rect, textWithOpacity(option.palette, 0.06f));
+    if (clickable && (option.state & QStyle::State_MouseOver)) {
+        QColor hover = option.palette.color(QPalette::Text);
+        hover.setAlphaF(0.06f);
+        painter->fillRect(option.rect, hover);
+    }
 }
 
 int RowStyle::wrappedHeight(const QFont& font, int width, const QString& text)

@@ -3,6 +3,7 @@
 #include "app/Symbols.h"
 #include "app/Theme.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -27,12 +28,26 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbolName, const 
 void ContentUnavailableView::setContent(const QString& symbolName, const QString& title,
                                         const QString& description)
 {
-    const QIcon icon = symbol(symbolName);
-    m_symbol->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(40, 40));
-    m_symbol->setVisible(!icon.isNull());
+    m_symbolName = symbolName;
+    showSymbol();
     m_title->setText(title);
     m_description->setText(description);
     m_description->setVisible(!description.isEmpty());
+}
+
+// The symbol is drawn in the text colour, so it is drawn again when the palette changes.
+void ContentUnavailableView::showSymbol()
+{
+    const QIcon icon = symbol(m_symbolName);
+    m_symbol->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(40, 40));
+    m_symbol->setVisible(!icon.isNull());
+}
+
+void ContentUnavailableView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        showSymbol();
+    QWidget::changeEvent(event);
 }
 
 QString ContentUnavailableView::title() const

@@ -16,7 +16,13 @@ public:
     QString title() const;
     QString description() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void showSymbol();
+
+    QString m_symbolName;
     QLabel* m_symbol;
     QLabel* m_title;
     QLabel* m_description;

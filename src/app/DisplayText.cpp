@@ -9,12 +9,69 @@ namespace {
 constexpr qsizetype unitsPerPixel = 4;
 constexpr qsizetype slack = 64;
 
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+bool mayReorder(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString visibleControls(QString text)
+{
+    for (QChar& c : text) {
+        if (isDirectionControl(c))
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 bool continuesCharacter(QChar c)
 {
     return c.isLowSurrogate() || c.isMark() || c.unicode() == 0x200D;
 }
 
 } // namespace
+
+QString DisplayText::isolated(const QString& text)
+{
+    // A text of left-to-right and neutral characters alone cannot reorder anything: it stays as
+    // it is, and so do its line metrics (the isolates come from a fallback font).
+    if (!mayReorder(text))
+        return text;
+    return QChar(0x2068) + text + QChar(0x2069); // first-strong isolate ... pop directional isolate
+}
+
+QString DisplayText::withVisibleControls(const QString& text)
+{
+    return isolated(visibleControls(text));
+}
 
 QString DisplayText::visiblePrefix(const QString& text, int width, int lines)
 {
@@ -27,11 +84,13 @@ QString DisplayText::visiblePrefix(const QString& text, int width, int lines)
     return text.left(cut);
 }
 
-QString DisplayText::elidedLine(const QString& text, const QFontMetrics& metrics, int width)
+QString DisplayText::elidedLine(const QString& text, const QFontMetrics& metrics, int width, Controls controls)
 {
     QString shown = visiblePrefix(text, width);
     const bool cut = shown.size() < text.size();
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (controls == Controls::Visible)
+        shown = visibleControls(shown);
     width = qMax(width, 0);
     QString elided = metrics.elidedText(shown, Qt::ElideRight, width);
     if (cut && elided == shown) {
@@ -41,5 +100,5 @@ QString DisplayText::elidedLine(const QString& text, const QFontMetrics& metrics
         if (!elided.endsWith(ellipsis))
             elided += ellipsis;
     }
-    return elided;
+    return isolated(elided);
 }

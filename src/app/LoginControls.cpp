@@ -24,9 +24,7 @@ void LoginField::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::fieldBorder(palette()), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    Theme::paintFieldOutline(painter, rect(), 8, palette(), Theme::fieldOutline(palette()), hasFocus());
 }
 
 SignInButton::SignInButton(QWidget* parent) : QAbstractButton(parent), m_spin(new QTimer(this))

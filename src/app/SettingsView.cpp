@@ -175,6 +175,8 @@ QWidget* SettingsView::makeRootPage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_sections);
+    // Only a holder of the sections: Tab goes to their controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(scroll, 1);
     return page;
 }

@@ -54,9 +54,19 @@ QLabel* sectionTitle(const QString& text)
     return label;
 }
 
+// A row without a symbol keeps the symbol's room, so every row's text starts in one column.
+QIcon rowIcon(QStringView symbolName)
+{
+    if (!symbolName.isEmpty())
+        return symbol(symbolName);
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
 QListWidgetItem* row(QListWidget* list, const QString& text, QStringView symbolName, const QVariant& value)
 {
-    auto* item = new QListWidgetItem(symbol(symbolName), text, list);
+    auto* item = new QListWidgetItem(rowIcon(symbolName), text, list);
     item->setData(valueRole, value);
     item->setSizeHint(QSize(0, 26));
     return item;
@@ -73,7 +83,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor colour = Theme::accentFlame();
+        QColor colour = Theme::accentMark(palette());
         if (!connected) {
             colour = palette().color(QPalette::PlaceholderText);
             colour.setAlphaF(colour.alphaF() * 0.5f);
@@ -140,6 +150,8 @@ SidebarView::SidebarView(Session* session, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
+    // Only a holder of the lists: Tab goes to the lists themselves.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     // Footer: the connection state, on a bar background.
     auto* footer = new QWidget;

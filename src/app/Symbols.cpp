@@ -1,9 +1,13 @@
 #include "app/Symbols.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QString>
 
@@ -34,13 +38,93 @@ const QHash<QString, QStringList>& symbolMap()
          {QStringLiteral("list-add-user"), QStringLiteral("contact-new")}},
         {QStringLiteral("person.fill"), {QStringLiteral("user-identity"), QStringLiteral("im-user")}},
         {QStringLiteral("plus"), {QStringLiteral("list-add")}},
-        {QStringLiteral("shippingbox"), {QStringLiteral("package-x-generic"), QStringLiteral("package")}},
+        {QStringLiteral("shippingbox"), {QStringLiteral("draw-cuboid"), QStringLiteral("package-x-generic")}},
         {QStringLiteral("text.badge.plus"), {QStringLiteral("document-new"), QStringLiteral("list-add")}},
+        {QStringLiteral("trash"), {QStringLiteral("edit-delete"), QStringLiteral("user-trash")}},
         {QStringLiteral("tray"), {QStringLiteral("mail-folder-inbox")}},
-        {QStringLiteral("tray.2"), {QStringLiteral("folder-mail"), QStringLiteral("mail-folder-inbox")}},
+        {QStringLiteral("tray.2"), {QStringLiteral("dialog-layers"), QStringLiteral("mail-folder-inbox")}},
         {QStringLiteral("xmark.circle.fill"), {QStringLiteral("edit-clear"), QStringLiteral("window-close")}},
     };
     return map;
+}
+
+// A theme icon drawn as a silhouette in the text colour of the moment, as system symbols are:
+// monochrome whatever the theme draws, light on a dark window, and in the selection's text colour
+// on a selected row.
+class TextColourEngine final : public QIconEngine {
+public:
+    explicit TextColourEngine(QIcon source) : m_source(std::move(source)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        const QColor colour = textColour(mode);
+        const QString key = QStringLiteral("symbol-%1-%2x%3-%4-%5-%6")
+                                .arg(m_source.cacheKey())
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(scale)
+                                .arg(int(state))
+                                .arg(colour.rgba());
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap))
+            return pixmap;
+        pixmap = m_source.pixmap(size, scale, QIcon::Normal, state);
+        if (pixmap.isNull())
+            return pixmap;
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(), pixmap.size()), colour);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source.availableSizes(mode, state);
+    }
+    bool isNull() override { return m_source.isNull(); }
+    QString key() const override { return QStringLiteral("TextColourEngine"); }
+    QIconEngine* clone() const override { return new TextColourEngine(m_source); }
+
+private:
+    static QColor textColour(QIcon::Mode mode)
+    {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+        case QIcon::Disabled:
+            return palette.color(QPalette::Disabled, QPalette::WindowText);
+        case QIcon::Selected:
+            return palette.color(QPalette::Active, QPalette::HighlightedText);
+        case QIcon::Normal:
+        case QIcon::Active:
+            break;
+        }
+        return palette.color(QPalette::Active, QPalette::WindowText);
+    }
+
+    QIcon m_source;
+};
+
+QIcon themeIcon(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return QIcon::fromTheme(names.constFirst());
 }
 
 } // namespace
@@ -50,11 +134,7 @@ QIcon symbol(QStringView systemName)
     const auto it = symbolMap().constFind(systemName.toString());
     if (it == symbolMap().constEnd())
         return {};
-    for (const QString& name : *it) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
-    }
-    return QIcon::fromTheme(it->constFirst());
+    return QIcon(new TextColourEngine(themeIcon(*it)));
 }
 
 void installSymbolTheme()

@@ -5,8 +5,9 @@
 #include <QPixmap>
 #include <QStringView>
 
-// System symbol names mapped onto freedesktop icon names, in one place. An unknown name gives a
-// null icon.
+// System symbol names mapped onto freedesktop icon names, in one place. The icon is drawn in the
+// application palette's text colour (the selection's text colour when selected), so symbols are
+// monochrome and readable in light and dark. An unknown name gives a null icon.
 QIcon symbol(QStringView systemName);
 
 // Makes the icon theme the install script brings the fallback, so icons show on a bare desktop

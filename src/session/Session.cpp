@@ -9,9 +9,15 @@
 Session::Session(QSettings* defaults, TokenStore* tokenStore, QNetworkAccessManager* urlSession,
                  SessionTimings timings, QUrl baseURL, std::function<QDateTime()> now, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_tokenStore(tokenStore), m_urlSession(urlSession),
-      m_now(std::move(now)), m_timings(timings), m_socket(new SocketClient(m_timings.socket, this)),
-      m_baseURL(std::move(baseURL))
+      m_timings(timings), m_socket(new SocketClient(m_timings.socket, this)),
+      m_presence(*m_socket, m_timings, std::move(now)), m_baseURL(std::move(baseURL))
 {
+    connect(&m_presence, &SessionPresence::typingConversationsChanged, this,
+            &Session::typingConversationsChanged);
+    connect(&m_presence, &SessionPresence::typingPreviewsChanged, this, &Session::typingPreviewsChanged);
+    connect(&m_presence, &SessionPresence::agentPreviewsChanged, this, &Session::agentPreviewsChanged);
+    connect(&m_presence, &SessionPresence::viewersChanged, this, &Session::viewersChanged);
+    connect(&m_presence, &SessionPresence::presenceChanged, this, &Session::presenceChanged);
     for (Signal input :
          {&Session::conversationsChanged, &Session::statusFilterChanged, &Session::productFilterChanged,
           &Session::queueChanged, &Session::showSnoozedChanged, &Session::agentChanged})

@@ -12,6 +12,7 @@
 #include "server/APIClient.h"
 #include "server/Cancellation.h"
 #include "session/InboxQueue.h"
+#include "session/SessionPresence.h"
 #include "session/SessionTimings.h"
 
 #include <QDateTime>
@@ -89,13 +90,7 @@ class Session : public QObject {
 
 public:
     // A teammate's unsent reply, shown live.
-    struct AgentDraft {
-        QString agentId;
-        QString agentName; // "" when the event named nobody
-        QString text;
-
-        friend bool operator==(const AgentDraft&, const AgentDraft&) = default;
-    };
+    using AgentDraft = SessionPresence::AgentDraft;
 
     // Starts reading the token under "agentToken" and, once it is known, restores the cached
     // identity when there is one; a store that answers at once has done both on return. Makes no
@@ -128,10 +123,10 @@ public:
     const QList<Agent>& assignableAgents() const { return m_assignableAgents; }
     const std::optional<QString>& banner() const { return m_banner; }
     bool socketConnected() const { return m_socketConnected; }
-    const QSet<QString>& typingConversations() const { return m_typingConversations; }
-    const QHash<QString, QString>& typingPreviews() const { return m_typingPreviews; }
-    const QHash<QString, AgentDraft>& agentPreviews() const { return m_agentPreviews; }
-    const QHash<QString, QList<ViewerAgent>>& viewers() const { return m_viewers; }
+    const QSet<QString>& typingConversations() const { return m_presence.typingConversations(); }
+    const QHash<QString, QString>& typingPreviews() const { return m_presence.typingPreviews(); }
+    const QHash<QString, AgentDraft>& agentPreviews() const { return m_presence.agentPreviews(); }
+    const QHash<QString, QList<ViewerAgent>>& viewers() const { return m_presence.viewers(); }
     bool isLoadingList() const { return m_isLoadingList; }
     // The lists of this sign-in have been fetched at least once.
     bool listsLoaded() const { return m_listsLoaded; }
@@ -216,12 +211,24 @@ public:
 
     // --- realtime ---
     void handle(const SocketEvent& event);
-    void sendTyping(const QString& conversationId, const QString& preview);
-    void markTyping(const QString& conversationId);
-    void markPreview(const QString& conversationId, const QString& preview);
-    void clearPreview(const QString& conversationId);
-    void markAgentPreview(const QString& conversationId, const AgentDraft& draft);
-    void clearAgentPreview(const QString& conversationId, const QString& agentId);
+    void sendTyping(const QString& conversationId, const QString& preview)
+    {
+        m_presence.sendTyping(conversationId, preview);
+    }
+    void markTyping(const QString& conversationId) { m_presence.markTyping(conversationId); }
+    void markPreview(const QString& conversationId, const QString& preview)
+    {
+        m_presence.markPreview(conversationId, preview);
+    }
+    void clearPreview(const QString& conversationId) { m_presence.clearPreview(conversationId); }
+    void markAgentPreview(const QString& conversationId, const AgentDraft& draft)
+    {
+        m_presence.markAgentPreview(conversationId, draft);
+    }
+    void clearAgentPreview(const QString& conversationId, const QString& agentId)
+    {
+        m_presence.clearAgentPreview(conversationId, agentId);
+    }
 
 signals:
     void tokenChanged();
@@ -289,14 +296,6 @@ private:
         std::forward<Change>(change)(field);
         emit(this->*changed)();
     }
-    // A change in place of one conversation's presence: always signalled, by id too.
-    template <class T, class Change>
-    void editPresence(const QString& conversationId, T& field, Change&& change, Signal changed)
-    {
-        std::forward<Change>(change)(field);
-        emit presenceChanged(conversationId);
-        emit(this->*changed)();
-    }
     // Every token write goes here, so that requests of the previous sign-in lose their guard.
     void writeToken(std::optional<QString> token);
 
@@ -305,7 +304,6 @@ private:
     void replaceConversations(QList<Conversation> conversations);
     // The position of the first conversation with this id in m_conversations, or -1.
     qsizetype conversationIndex(const QString& id) const;
-    void clearPresence();
     void selectionWritten(const std::optional<QString>& before);
     void applyFilters(const Conversation& conversation);
 
@@ -346,10 +344,6 @@ private:
     QList<Agent> m_assignableAgents;
     std::optional<QString> m_banner;
     bool m_socketConnected = false;
-    QSet<QString> m_typingConversations;
-    QHash<QString, QString> m_typingPreviews;
-    QHash<QString, AgentDraft> m_agentPreviews;
-    QHash<QString, QList<ViewerAgent>> m_viewers;
     bool m_isLoadingList = false;
 
     // Private state.
@@ -357,14 +351,10 @@ private:
     QSettings* const m_defaults;
     TokenStore* const m_tokenStore;
     QNetworkAccessManager* const m_urlSession;
-    const std::function<QDateTime()> m_now;
     const SessionTimings m_timings;
     SocketClient* const m_socket;
-    // Task maps are never pruned: an entry stays until its key gets a new task.
-    QHash<QString, CancellationToken> m_typingClearTasks;
-    QHash<QString, CancellationToken> m_previewClearTasks;
-    QHash<QString, CancellationToken> m_agentPreviewClearTasks;
-    QHash<QString, QDateTime> m_lastTypingSentAt;
+    // The typing marks, live texts, drafts and viewers with their timers.
+    SessionPresence m_presence;
     std::optional<CancellationToken> m_bannerDismissTask;
     std::optional<CancellationToken> m_searchTask;
     std::optional<CancellationToken> m_sessionRetryTask;

@@ -134,14 +134,5 @@ void Session::handleViewersEvent(const SocketEvent& event)
         seen.insert(viewer.id);
         kept.append(viewer);
     }
-    const QString& id = *event.conversationId;
-    editPresence(
-        id, m_viewers,
-        [&](auto& viewers) {
-            if (kept.isEmpty())
-                viewers.remove(id);
-            else
-                viewers.insert(id, kept);
-        },
-        &Session::viewersChanged);
+    m_presence.setViewers(*event.conversationId, kept);
 }

@@ -36,23 +36,6 @@ bool Session::append(const Message& message, const QString& to)
     }
     insertMessages(to, m_messages.value(to).size(), {message});
     emit messagesChanged();
-
-    switch (message.sender) {
-    case MessageSender::Visitor:
-        if (const auto timer = m_typingClearTasks.constFind(to); timer != m_typingClearTasks.constEnd())
-            timer->cancel();
-        editPresence(
-            to, m_typingConversations, [&](auto& ids) { ids.remove(to); },
-            &Session::typingConversationsChanged);
-        clearPreview(to);
-        break;
-    case MessageSender::Agent:
-    case MessageSender::Note:
-        if (message.agentId)
-            clearAgentPreview(to, *message.agentId);
-        break;
-    case MessageSender::System:
-        break;
-    }
+    m_presence.messageAdded(message, to);
     return true;
 }

@@ -1,28 +1,9 @@
-#include "session/Session.h"
+#include "session/SessionPresence.h"
 
 #include "server/SocketClient.h"
 #include "session/SessionTimer.h"
 
 namespace {
-
-// Cancels the conversation's pending timer and starts its successor, so a replaced timer never
-// removes a newer mark. A timer that fires forgets itself.
-void restartTimer(QHash<QString, CancellationToken> Session::*tasks, Session* session,
-                  const QString& conversationId, std::chrono::milliseconds delay,
-                  std::function<void(Session&)> step)
-{
-    if (const auto it = (session->*tasks).constFind(conversationId); it != (session->*tasks).constEnd())
-        it->cancel();
-    const CancellationToken task;
-    (session->*tasks).insert(conversationId, task);
-    startSessionTimer(session, delay, task,
-                      [tasks, conversationId, signal = task.signal(), step = std::move(step)](Session& s) {
-                          if (const auto it = (s.*tasks).constFind(conversationId);
-                              it != (s.*tasks).constEnd() && it->signal() == signal)
-                              (s.*tasks).erase(it);
-                          step(s);
-                      });
-}
 
 void cancelTimer(const QHash<QString, CancellationToken>& tasks, const QString& conversationId)
 {
@@ -32,12 +13,33 @@ void cancelTimer(const QHash<QString, CancellationToken>& tasks, const QString& 
 
 } // namespace
 
-void Session::sendTyping(const QString& conversationId, const QString& preview)
+SessionPresence::SessionPresence(SocketClient& socket, const SessionTimings& timings,
+                                 std::function<QDateTime()> now)
+    : m_socket(socket), m_timings(timings), m_now(std::move(now))
+{
+}
+
+void SessionPresence::restartTimer(Tasks SessionPresence::*tasks, const QString& conversationId,
+                                   std::chrono::milliseconds delay, std::function<void(SessionPresence&)> step)
+{
+    cancelTimer(this->*tasks, conversationId);
+    const CancellationToken task;
+    (this->*tasks).insert(conversationId, task);
+    startSessionTimer(this, delay, task,
+                      [tasks, conversationId, signal = task.signal(), step = std::move(step)](SessionPresence& p) {
+                          if (const auto it = (p.*tasks).constFind(conversationId);
+                              it != (p.*tasks).constEnd() && it->signal() == signal)
+                              (p.*tasks).erase(it);
+                          step(p);
+                      });
+}
+
+void SessionPresence::sendTyping(const QString& conversationId, const QString& preview)
 {
     if (preview.isEmpty()) {
         if (!m_lastTypingSentAt.remove(conversationId))
             return;
-        m_socket->sendTyping(conversationId, QString());
+        m_socket.sendTyping(conversationId, QString());
         return;
     }
     const QDateTime now = m_now();
@@ -48,67 +50,119 @@ void Session::sendTyping(const QString& conversationId, const QString& preview)
             return;
     }
     m_lastTypingSentAt.insert(conversationId, now);
-    m_socket->sendTyping(conversationId, preview);
+    m_socket.sendTyping(conversationId, preview);
 }
 
-void Session::markTyping(const QString& conversationId)
+void SessionPresence::markTyping(const QString& conversationId)
 {
-    editPresence(
+    edit(
         conversationId, m_typingConversations, [&](auto& ids) { ids.insert(conversationId); },
-        &Session::typingConversationsChanged);
-    restartTimer(&Session::m_typingClearTasks, this, conversationId, m_timings.typingClear,
-                 [conversationId](Session& s) {
-                     s.editPresence(
-                         conversationId, s.m_typingConversations,
+        &SessionPresence::typingConversationsChanged);
+    restartTimer(&SessionPresence::m_typingClearTasks, conversationId, m_timings.typingClear,
+                 [conversationId](SessionPresence& p) {
+                     p.edit(
+                         conversationId, p.m_typingConversations,
                          [&](auto& ids) { ids.remove(conversationId); },
-                         &Session::typingConversationsChanged);
+                         &SessionPresence::typingConversationsChanged);
                  });
 }
 
-void Session::markPreview(const QString& conversationId, const QString& preview)
+void SessionPresence::markPreview(const QString& conversationId, const QString& preview)
 {
-    editPresence(
+    edit(
         conversationId, m_typingPreviews, [&](auto& previews) { previews.insert(conversationId, preview); },
-        &Session::typingPreviewsChanged);
-    restartTimer(&Session::m_previewClearTasks, this, conversationId, m_timings.previewClear,
-                 [conversationId](Session& s) {
-                     s.editPresence(
-                         conversationId, s.m_typingPreviews,
+        &SessionPresence::typingPreviewsChanged);
+    restartTimer(&SessionPresence::m_previewClearTasks, conversationId, m_timings.previewClear,
+                 [conversationId](SessionPresence& p) {
+                     p.edit(
+                         conversationId, p.m_typingPreviews,
                          [&](auto& previews) { previews.remove(conversationId); },
-                         &Session::typingPreviewsChanged);
+                         &SessionPresence::typingPreviewsChanged);
                  });
 }
 
-void Session::clearPreview(const QString& conversationId)
+void SessionPresence::clearPreview(const QString& conversationId)
 {
     cancelTimer(m_previewClearTasks, conversationId);
-    editPresence(
+    edit(
         conversationId, m_typingPreviews, [&](auto& previews) { previews.remove(conversationId); },
-        &Session::typingPreviewsChanged);
+        &SessionPresence::typingPreviewsChanged);
 }
 
-void Session::markAgentPreview(const QString& conversationId, const AgentDraft& draft)
+void SessionPresence::markAgentPreview(const QString& conversationId, const AgentDraft& draft)
 {
-    editPresence(
+    edit(
         conversationId, m_agentPreviews, [&](auto& drafts) { drafts.insert(conversationId, draft); },
-        &Session::agentPreviewsChanged);
+        &SessionPresence::agentPreviewsChanged);
     // Every newer draft restarts the timer, so the draft it removes is the one that started it.
-    restartTimer(&Session::m_agentPreviewClearTasks, this, conversationId, m_timings.previewClear,
-                 [conversationId](Session& s) {
-                     s.editPresence(
-                         conversationId, s.m_agentPreviews,
+    restartTimer(&SessionPresence::m_agentPreviewClearTasks, conversationId, m_timings.previewClear,
+                 [conversationId](SessionPresence& p) {
+                     p.edit(
+                         conversationId, p.m_agentPreviews,
                          [&](auto& drafts) { drafts.remove(conversationId); },
-                         &Session::agentPreviewsChanged);
+                         &SessionPresence::agentPreviewsChanged);
                  });
 }
 
-void Session::clearAgentPreview(const QString& conversationId, const QString& agentId)
+void SessionPresence::clearAgentPreview(const QString& conversationId, const QString& agentId)
 {
     const auto it = m_agentPreviews.constFind(conversationId);
     if (it == m_agentPreviews.constEnd() || it->agentId != agentId)
         return;
     cancelTimer(m_agentPreviewClearTasks, conversationId);
-    editPresence(
+    edit(
         conversationId, m_agentPreviews, [&](auto& drafts) { drafts.remove(conversationId); },
-        &Session::agentPreviewsChanged);
+        &SessionPresence::agentPreviewsChanged);
+}
+
+void SessionPresence::messageAdded(const Message& message, const QString& conversationId)
+{
+    switch (message.sender) {
+    case MessageSender::Visitor:
+        cancelTimer(m_typingClearTasks, conversationId);
+        edit(
+            conversationId, m_typingConversations, [&](auto& ids) { ids.remove(conversationId); },
+            &SessionPresence::typingConversationsChanged);
+        clearPreview(conversationId);
+        break;
+    case MessageSender::Agent:
+    case MessageSender::Note:
+        if (message.agentId)
+            clearAgentPreview(conversationId, *message.agentId);
+        break;
+    case MessageSender::System:
+        break;
+    }
+}
+
+void SessionPresence::setViewers(const QString& conversationId, const QList<ViewerAgent>& viewers)
+{
+    edit(
+        conversationId, m_viewers,
+        [&](auto& held) {
+            if (viewers.isEmpty())
+                held.remove(conversationId);
+            else
+                held.insert(conversationId, viewers);
+        },
+        &SessionPresence::viewersChanged);
+}
+
+void SessionPresence::clear()
+{
+    QSet<QString> ids(m_typingPreviews.keyBegin(), m_typingPreviews.keyEnd());
+    ids.unite(QSet<QString>(m_agentPreviews.keyBegin(), m_agentPreviews.keyEnd()));
+    ids.unite(QSet<QString>(m_viewers.keyBegin(), m_viewers.keyEnd()));
+    // Each map is signalled only when it held something.
+    const auto empty = [this](auto& map, Signal changed) {
+        if (map.isEmpty())
+            return;
+        map.clear();
+        emit(this->*changed)();
+    };
+    empty(m_typingPreviews, &SessionPresence::typingPreviewsChanged);
+    empty(m_agentPreviews, &SessionPresence::agentPreviewsChanged);
+    empty(m_viewers, &SessionPresence::viewersChanged);
+    for (const QString& id : ids)
+        emit presenceChanged(id);
 }

@@ -181,23 +181,11 @@ void Session::logout()
         emit messagesChanged();
     }
     setSelectedConversationId(std::nullopt);
-    clearPresence();
+    m_presence.clear();
     m_cannedCache.clear();
     write(m_assignableAgents, {}, &Session::assignableAgentsChanged);
     setQueue(InboxQueue::All);
     clearSearch();
-}
-
-void Session::clearPresence()
-{
-    QSet<QString> ids(m_typingPreviews.keyBegin(), m_typingPreviews.keyEnd());
-    ids.unite(QSet<QString>(m_agentPreviews.keyBegin(), m_agentPreviews.keyEnd()));
-    ids.unite(QSet<QString>(m_viewers.keyBegin(), m_viewers.keyEnd()));
-    write(m_typingPreviews, {}, &Session::typingPreviewsChanged);
-    write(m_agentPreviews, {}, &Session::agentPreviewsChanged);
-    write(m_viewers, {}, &Session::viewersChanged);
-    for (const QString& id : ids)
-        emit presenceChanged(id);
 }
 
 QCoro::Task<> Session::registerDeviceIfPossible()

@@ -1,28 +1,30 @@
 #include "session/SessionTimer.h"
 
-#include "session/Session.h"
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 namespace {
 
-QCoro::Task<> runTimer(QPointer<Session> session, std::chrono::milliseconds delay, CancellationToken task,
-                       std::function<void(Session&)> step)
+QCoro::Task<> runTimer(QPointer<QObject> owner, std::chrono::milliseconds delay, CancellationToken task,
+                       std::function<void()> step)
 {
-    // A timer of a store that is gone would do nothing when it woke: end it now instead. The
+    // A timer whose owner is gone would do nothing when it woke: end it now instead. The
     // connection holds no token and goes with the timer, so a finished timer leaves nothing behind.
     QMetaObject::Connection ending;
-    if (session)
-        ending = QObject::connect(session, &QObject::destroyed, task.signal(), &CancellationSignal::cancel);
+    if (owner)
+        ending = QObject::connect(owner, &QObject::destroyed, task.signal(), &CancellationSignal::cancel);
     co_await sleepUnlessCancelled(delay, task);
     QObject::disconnect(ending);
-    if (task.isCancelled() || !session)
+    if (task.isCancelled() || !owner)
         co_return;
-    step(*session);
+    step();
 }
 
 } // namespace
 
-void startSessionTimer(QPointer<Session> session, std::chrono::milliseconds delay, CancellationToken task,
-                       std::function<void(Session&)> step)
+void startOwnedTimer(QObject* owner, std::chrono::milliseconds delay, CancellationToken task,
+                     std::function<void()> step)
 {
-    runTimer(std::move(session), delay, std::move(task), std::move(step));
+    runTimer(owner, delay, std::move(task), std::move(step));
 }

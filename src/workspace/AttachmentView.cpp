@@ -119,7 +119,8 @@ QSize AttachmentView::size(const Attachment& attachment, Form form, const QImage
     const auto advance = [](const QFontMetricsF& metrics, const QString& text) {
         return int(std::ceil(metrics.horizontalAdvance(text))) + 1;
     };
-    int textWidth = advance(name, DisplayText::visiblePrefix(cardName(attachment), maxWidth));
+    int textWidth =
+        advance(name, DisplayText::withVisibleControls(DisplayText::visiblePrefix(cardName(attachment), maxWidth)));
     int textHeight = QFontMetrics(fonts.system13Medium).height();
     if (const std::optional<QString> line = sizeLine(attachment)) {
         textWidth = qMax(textWidth, advance(sizeMetrics, *line));
@@ -151,7 +152,7 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
         painter->restore();
         return;
     }
-    painter->setPen(QPen(Theme::fieldBorder(palette), 1));
+    painter->setPen(QPen(Theme::fieldOutline(palette), 1));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const QRect inner = rect.adjusted(10, 8, -10, -8);
@@ -167,7 +168,8 @@ void AttachmentView::paint(QPainter* painter, const QRect& rect, const Attachmen
     painter->setFont(fonts.system13Medium);
     painter->setPen(palette.color(QPalette::Text));
     painter->drawText(QRect(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                      DisplayText::elidedLine(cardName(attachment), nameMetrics, textWidth));
+                      DisplayText::elidedLine(cardName(attachment), nameMetrics, textWidth,
+                                              DisplayText::Controls::Visible));
     if (size) {
         y += nameMetrics.height() + 1;
         painter->setFont(fonts.system11);

@@ -4,6 +4,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace {
 
 char32_t firstScalar(QStringView character)
@@ -32,15 +34,63 @@ bool isRegionalIndicator(char32_t c)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
-// The character starts of text[from, to), where `from` starts one and `to` ends a scalar. They
-// are those of the whole text: the rules that look back further than one scalar (emoji sequences,
-// flags) look back only within a character. Past `to` nothing is known unless it ends the text.
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isScriptLetter(char32_t c)
+{
+    constexpr int marks = (1 << QChar::Mark_NonSpacing) | (1 << QChar::Mark_SpacingCombining) |
+                          (1 << QChar::Mark_Enclosing);
+    return QChar::script(c) > QChar::Script_Common && !((1 << QChar::category(c)) & marks);
+}
+
+// The part of the text to segment for text[from, to) to come out as in the whole text. Characters
+// of some scripts are told by the script of their run, which is the script of the nearest letter
+// before them (in the run that opens the text, of the first letter after): the part reaches that
+// letter, or is the whole text when none is near.
+struct Context {
+    qsizetype begin;
+    qsizetype end;
+};
+
+Context contextOf(QStringView text, qsizetype from, qsizetype to)
+{
+    constexpr qsizetype reach = 256;
+    const qsizetype left = qMax<qsizetype>(from - 1, 0);
+    if (isAscii(text.sliced(left, to - left)))
+        return {from, to};
+    for (qsizetype at = from; at > 0;) {
+        if (from - at > reach)
+            return {0, text.size()};
+        at = scalarStart(text, at);
+        if (isScriptLetter(firstScalar(text.sliced(at))))
+            return {at, to};
+    }
+    for (qsizetype at = to; at < text.size(); at = scalarEnd(text, at)) {
+        if (at - to > reach)
+            return {0, text.size()};
+        if (isScriptLetter(firstScalar(text.sliced(at))))
+            return {0, scalarEnd(text, at)};
+    }
+    return {0, text.size()};
+}
+
+// The character starts of text[from, to), where `from` starts one and `to` ends a scalar, as in
+// the whole text: the rules that look back further than one scalar (emoji sequences, flags) look
+// back only within a character, and the script comes from contextOf(). Past `to` nothing is known
+// unless it ends the text.
 QList<qsizetype> startsIn(QStringView text, qsizetype from, qsizetype to)
 {
+    const Context context = contextOf(text, from, to);
     QList<qsizetype> starts{from};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + from, to - from);
-    for (qsizetype at = finder.toNextBoundary(); at > 0 && from + at < to; at = finder.toNextBoundary())
-        starts.append(from + at);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + context.begin,
+                               context.end - context.begin);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && context.begin + at < to; at = finder.toNextBoundary()) {
+        if (context.begin + at > from)
+            starts.append(context.begin + at);
+    }
     return starts;
 }
 
@@ -57,12 +107,13 @@ std::optional<bool> pairBreaks(QStringView text, qsizetype position)
     if (x < 0x80 && y < 0x80) // plain ASCII: only a carriage return joins a line feed
         return !(x == u'\r' && y == u'\n');
     const qsizetype before = scalarStart(text, position);
-    const qsizetype after = scalarEnd(text, position);
     const char32_t left = firstScalar(text.sliced(before, position - before));
     if (left == 0x200D || (isRegionalIndicator(left) && isRegionalIndicator(firstScalar(text.sliced(position)))))
         return std::nullopt;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + before, after - before);
-    finder.setPosition(position - before);
+    const Context context = contextOf(text, before, scalarEnd(text, position));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + context.begin,
+                               context.end - context.begin);
+    finder.setPosition(position - context.begin);
     return finder.isAtBoundary();
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/ConversationDetailView.h"
 
+#include "app/DisplayText.h"
 #include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/ConversationHeader.h"
@@ -108,14 +109,19 @@ void ConversationDetailView::refreshTitle()
         return;
     m_title = std::move(title);
     m_subtitle = std::move(subtitle);
-    // A window shows one title line: the name, then the address.
-    setWindowTitle(m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" — ") + m_subtitle);
+    // A window shows one title line: the name, then the address, neither reordering the other.
+    const QString name = DisplayText::isolated(m_title);
+    setWindowTitle(m_subtitle.isEmpty() ? name : name + QStringLiteral(" — ") + DisplayText::isolated(m_subtitle));
     emit titleChanged();
 }
 
 void ConversationDetailView::refreshPresence()
 {
-    const auto line = presenceLine(m_session->viewers().value(m_conversationId));
+    // Each name keeps its direction without reordering the words around it.
+    QList<ViewerAgent> viewers = m_session->viewers().value(m_conversationId);
+    for (ViewerAgent& viewer : viewers)
+        viewer.name = DisplayText::isolated(viewer.name);
+    const auto line = presenceLine(viewers);
     m_presence->setFullText(line.value_or(QString()));
     m_presence->setVisible(line.has_value());
     m_presenceDivider->setVisible(line.has_value());

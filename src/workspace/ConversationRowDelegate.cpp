@@ -29,12 +29,6 @@ QFont italic(QFont font)
     return font;
 }
 
-QColor withOpacity(QColor colour, float opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
-}
-
 // Baseline that centres the font's line in a band starting at `top`.
 int centredBaseline(const QFontMetrics& metrics, int top, int height)
 {
@@ -87,13 +81,13 @@ const ConversationRowDelegate::Fonts& ConversationRowDelegate::fontsFor(const QF
 }
 
 const QString& ConversationRowDelegate::elide(Elision& slot, const QString& text, const QFontMetrics& metrics,
-                                              int width)
+                                              int width, DisplayText::Controls controls)
 {
     if (slot.width != width || slot.text != text) {
         slot.width = width;
         slot.text = text;
         // One line: line breaks in the text show as spaces, the text itself stays verbatim.
-        slot.shown = DisplayText::elidedLine(text, metrics, width);
+        slot.shown = DisplayText::elidedLine(text, metrics, width, controls);
     }
     return slot.shown;
 }
@@ -130,6 +124,9 @@ void ConversationRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         const QColor text = palette.color(QPalette::HighlightedText);
         palette.setColor(QPalette::Text, text);
         palette.setColor(QPalette::WindowText, text);
+        // The lighter styles are measured against the selection they sit on.
+        palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+        palette.setColor(QPalette::Base, palette.color(QPalette::Highlight));
     }
     paintRow(painter, option.rect, index.data(ConversationListModel::RowRole).value<ConversationRow>(),
              palette, option.font, option.state & QStyle::State_Selected);
@@ -142,8 +139,8 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
     const QDateTime now = m_now();
     const Conversation& c = row.conversation;
     const QColor primary = palette.color(QPalette::Text);
-    const QColor secondary = withOpacity(primary, 0.55f);
-    const QColor tertiary = withOpacity(primary, 0.35f);
+    const QColor secondary = Theme::secondaryText(palette);
+    const QColor tertiary = Theme::tertiaryText(palette);
     const int left = rect.left() + inset;
     const int right = rect.right() + 1 - inset;
 
@@ -196,12 +193,15 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
     if (row.showsUnreadDot()) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(selected ? palette.color(QPalette::HighlightedText) : Theme::accentFlame());
+        painter->setBrush(selected ? palette.color(QPalette::HighlightedText) : Theme::accentMark(palette));
         painter->drawEllipse(QRectF(x, top2 + (fonts.line2 - dotSize) / 2.0, dotSize, dotSize));
         x += dotSize + line2Spacing;
     }
     int previewRight = right;
-    if (const auto caption = row.viewingCaption()) {
+    ConversationRow viewing;
+    for (const ViewerAgent& viewer : row.viewers)
+        viewing.viewers.append({viewer.id, DisplayText::isolated(viewer.name)});
+    if (const auto caption = viewing.viewingCaption()) {
         const int width = fonts.captionMetrics.horizontalAdvance(*caption);
         painter->setFont(fonts.caption);
         painter->setPen(tertiary);
@@ -215,7 +215,8 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
         painter->setFont(typing ? fonts.typing : fonts.preview);
         painter->setPen(secondary);
         painter->drawText(QPoint(x, centredBaseline(metrics, top2, fonts.line2)),
-                          elide(elided.preview, *preview, metrics, previewRight - x));
+                          // A preview may be an attachment's file name: it reads as stored.
+                          elide(elided.preview, *preview, metrics, previewRight - x, DisplayText::Controls::Visible));
     }
 
     // Line 3: until when the conversation is snoozed.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DisplayText.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
@@ -45,7 +47,8 @@ private:
         Elision name, preview;
     };
     const Fonts& fontsFor(const QFont& base) const;
-    static const QString& elide(Elision& slot, const QString& text, const QFontMetrics& metrics, int width);
+    static const QString& elide(Elision& slot, const QString& text, const QFontMetrics& metrics, int width,
+                                DisplayText::Controls controls = DisplayText::Controls::Kept);
 
     std::function<QDateTime()> m_now;
     mutable std::unique_ptr<Fonts> m_fonts;

@@ -1,5 +1,6 @@
 #include "workspace/LiveBlocks.h"
 
+#include "app/DisplayText.h"
 #include "app/Theme.h"
 #include "workspace/TextLayoutCache.h"
 
@@ -27,8 +28,9 @@ QString typingText()
 
 QString captionOf(const LiveBlocks::Input& input)
 {
-    return input.block == LiveBlocks::Block::AgentPreview ? LiveBlocks::agentPreviewCaption(input.draftName)
-                                                          : QStringLiteral("typing");
+    return input.block == LiveBlocks::Block::AgentPreview
+               ? LiveBlocks::agentPreviewCaption(DisplayText::isolated(input.draftName))
+               : QStringLiteral("typing");
 }
 
 // The block's texts are kept under names of their own beside the messages' ids.
@@ -90,7 +92,7 @@ int LiveBlocks::height(const Input& input, int width, const MessageStyle::Fonts&
     switch (input.block) {
     case Block::Rating: {
         int h = QFontMetrics(fonts.caption).height();
-        const QString comment = ratingComment(input.rating.comment);
+        const QString comment = ratingComment(input.rating.comment.transform(DisplayText::isolated));
         if (!comment.isEmpty())
             h += 2 + int(kept(layouts, input, u"comment", comment, fonts.caption, qMax(width, 1)).size().height());
         return h;
@@ -118,7 +120,7 @@ void LiveBlocks::paint(QPainter* painter, const QRect& content, const Input& inp
         const QFontMetrics metrics(fonts.caption);
         painter->drawText(QRect(0, 0, width, metrics.height()), Qt::AlignHCenter | Qt::TextSingleLine,
                           ratingLine(input.rating.score));
-        const QString comment = ratingComment(input.rating.comment);
+        const QString comment = ratingComment(input.rating.comment.transform(DisplayText::isolated));
         if (!comment.isEmpty())
             kept(layouts, input, u"comment", comment, fonts.caption, qMax(width, 1))
                 .drawAligned(painter, QPointF(0, metrics.height() + 2), width, Qt::AlignHCenter);
@@ -138,7 +140,7 @@ void LiveBlocks::paint(QPainter* painter, const QRect& content, const Input& inp
     case Block::TypingPreview:
     case Block::AgentPreview: {
         const Bubble b = previewBubble(input, width, fonts, layouts);
-        QPen dashed(Theme::fieldBorder(palette), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen dashed(Theme::fieldOutline(palette), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         dashed.setDashPattern({4, 3});
         dashed.setDashOffset(0);
         painter->setPen(dashed);

@@ -160,8 +160,8 @@ void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& 
         painter->setClipPath(card);
         if (input.mentionsMe)
             painter->fillRect(QRect(g.bubble.left(), g.bubble.top(), 2, g.bubble.height()),
-                              Theme::accentFlame());
-        painter->setPen(QPen(Theme::noteAccent(), 1));
+                              Theme::accentMark(palette));
+        painter->setPen(QPen(Theme::noteMark(palette), 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(card);
         painter->setClipping(false);
@@ -173,7 +173,7 @@ void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& 
         if (input.mentionsMe) {
             const int x = g.noteHeader.left() + metrics.horizontalAdvance(caption) + 5;
             painter->setFont(fonts.system10Medium);
-            painter->setPen(Theme::accentFlame());
+            painter->setPen(Theme::accentText(palette));
             painter->drawText(
                 QRect(x, g.noteHeader.top(), qMax(0, g.noteHeader.right() - x), g.noteHeader.height()),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("Mentioned you"));

@@ -312,7 +312,7 @@ void MessageComposer::refresh()
         m_isNote ? QStringLiteral("Switch to reply") : QStringLiteral("Switch to internal note");
     m_noteToggle->setToolTip(toggleTip);
     m_noteToggle->setAccessibleName(toggleTip);
-    m_noteToggle->setSymbolColour(m_isNote ? std::optional<QColor>(Theme::noteAccent()) : std::nullopt);
+    m_noteToggle->setSymbolColour(m_isNote ? std::optional<QColor>(Theme::noteMark(palette())) : std::nullopt);
 
     const QString sendTip = m_isNote ? QStringLiteral("Add note") : QStringLiteral("Send");
     m_send->setToolTip(sendTip);

@@ -136,6 +136,7 @@ MessageComposerField::MessageComposerField(QWidget* parent) : QWidget(parent)
     m_editor = new ComposerTextEdit(this);
     m_editor->setObjectName(QStringLiteral("composerText"));
     layout->addWidget(m_editor);
+    Theme::repaintOnFocus(this, m_editor);
     setMinimumHeight(minimumFieldHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -149,9 +150,7 @@ void MessageComposerField::setNoteMode(bool note)
 void MessageComposerField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_note ? Theme::noteAccent() : Theme::fieldBorder(palette()), 1));
-    painter.setBrush(Qt::NoBrush);
-    const qreal radius = qMin(18.0, height() / 2.0);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    Theme::paintFieldOutline(painter, rect(), qMin(18.0, height() / 2.0), palette(),
+                             m_note ? Theme::noteMark(palette()) : Theme::fieldOutline(palette()),
+                             m_editor->hasFocus());
 }

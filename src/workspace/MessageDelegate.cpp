@@ -1,5 +1,6 @@
 #include "workspace/MessageDelegate.h"
 
+#include "app/DisplayText.h"
 #include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/ConversationDetailView.h"
@@ -241,7 +242,8 @@ bool MessageDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return true;
     }
-    const QString tip = AttachmentView::tooltip(*attachment, AttachmentView::form(*attachment, baseURL()));
+    const QString tip = DisplayText::withVisibleControls(
+        AttachmentView::tooltip(*attachment, AttachmentView::form(*attachment, baseURL())));
     // Shown verbatim: escaped inside a rich-text paragraph so no markup in a name takes effect.
     QToolTip::showText(event->globalPos(),
                        tip.isEmpty()

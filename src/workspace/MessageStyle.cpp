@@ -26,16 +26,12 @@ MessageStyle::Fonts MessageStyle::Fonts::from(const QFont& base)
 
 QColor MessageStyle::secondary(const QPalette& palette)
 {
-    QColor colour = palette.color(QPalette::Text);
-    colour.setAlphaF(0.55f);
-    return colour;
+    return Theme::secondaryText(palette);
 }
 
 QColor MessageStyle::tertiary(const QPalette& palette)
 {
-    QColor colour = palette.color(QPalette::Text);
-    colour.setAlphaF(0.3f);
-    return colour;
+    return Theme::tertiaryText(palette);
 }
 
 namespace {

@@ -15,13 +15,6 @@ constexpr int verticalPadding = 2;
 constexpr qreal outlineWidth = 1.0;
 constexpr qreal outlineOpacity = 0.35;
 
-QColor secondary(const QPalette& palette)
-{
-    QColor colour = palette.color(QPalette::WindowText);
-    colour.setAlphaF(0.55f);
-    return colour;
-}
-
 } // namespace
 
 ProductTag::ProductTag(const QString& name, QWidget* parent) : QWidget(parent), m_name(name)
@@ -80,7 +73,7 @@ void ProductTag::paint(QPainter* painter, const QRect& rect, const QString& name
     painter->drawRoundedRect(outline, radius, radius);
 
     painter->setFont(tagFont(font));
-    painter->setPen(secondary(palette));
+    painter->setPen(Theme::secondaryText(palette));
     painter->drawText(tag.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding),
                       Qt::AlignCenter | Qt::TextSingleLine, name);
     painter->restore();

@@ -38,7 +38,10 @@ SearchField::SearchField(QWidget* parent)
     m_edit->setAccessibleName(m_edit->placeholderText());
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // No fill of its own; only the base is set, so its text and placeholder follow the palette.
+    QPalette transparent = m_edit->palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_edit->setPalette(transparent);
     m_edit->setFont(Theme::font(m_edit->font(), 13));
 
     m_clear->setIconSize(QSize(symbolSize - 2, symbolSize - 2));
@@ -69,6 +72,7 @@ SearchField::SearchField(QWidget* parent)
         emit textEdited(text);
     });
     connect(m_clear, &QToolButton::clicked, this, &SearchField::clearClicked);
+    Theme::repaintOnFocus(this, m_edit);
     updateAccessory();
     updateSymbols();
 }
@@ -120,8 +124,6 @@ void SearchField::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::fieldBorder(palette()), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect().marginsRemoved(outerPadding)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    Theme::paintFieldOutline(painter, rect().marginsRemoved(outerPadding), 8, palette(),
+                             Theme::fieldOutline(palette()), m_edit->hasFocus());
 }

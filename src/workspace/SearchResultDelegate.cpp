@@ -49,8 +49,8 @@ Snippet layoutSnippet(const SearchResultRow& row, const QFont& base, int width)
     const QFont font = Theme::font(base, 12);
     snippet.layout = std::make_unique<QTextLayout>(text, font);
     QList<QTextLayout::FormatRange> formats;
+    // The hits' weight shapes the layout; their colour comes from the palette when drawn.
     QTextCharFormat highlight;
-    highlight.setForeground(Theme::accentFlame());
     highlight.setFont(Theme::font(base, 12, QFont::DemiBold));
     for (const HighlightedText::Run& run : styled.highlights)
         formats.append({int(run.start), int(run.length), highlight});
@@ -183,7 +183,10 @@ void SearchResultDelegate::paintRow(QPainter* painter, const QRect& rect, const 
 
     const QPointF origin(x, top2 + (line2 - snippet.height) / 2);
     painter->setPen(secondary);
-    snippet.layout->draw(painter, origin);
+    QList<QTextLayout::FormatRange> hits = snippet.layout->formats();
+    for (QTextLayout::FormatRange& hit : hits)
+        hit.format.setForeground(Theme::accentText(palette));
+    snippet.layout->draw(painter, origin, hits);
     if (snippet.cut && snippet.layout->lineCount() >= 2) {
         const QTextLine last = snippet.layout->lineAt(snippetLines - 1);
         painter->setFont(Theme::font(base, 12));

@@ -125,7 +125,7 @@ void SuggestionList::paintEvent(QPaintEvent*)
     QPainterPath outline;
     outline.addRoundedRect(box, 8, 8);
     painter.fillPath(outline, palette().color(QPalette::Window));
-    painter.setPen(QPen(m_forMentions ? Theme::noteAccent() : Theme::fieldBorder(palette()), 1));
+    painter.setPen(QPen(m_forMentions ? Theme::noteMark(palette()) : Theme::fieldOutline(palette()), 1));
     painter.drawPath(outline);
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/VisitorDescription.h"
 
+#include "app/DisplayText.h"
 #include "model/Equality.h"
 #include "workspace/UserAgentInfo.h"
 
@@ -102,18 +103,21 @@ QString placeLine(const std::optional<VisitorGeo>& geo)
 {
     if (!geo)
         return {};
+    // Each part keeps its own direction and cannot reorder the others.
     QStringList kept;
+    QStringList shown;
     for (const std::optional<QString>* part : {&geo->city, &geo->region, &geo->country}) {
         if (!nonEmpty(*part))
             continue;
         if (!kept.isEmpty() && sameIgnoringCase(kept.last(), **part))
             continue;
         kept.append(**part);
+        shown.append(DisplayText::isolated(**part));
     }
-    const QString line = kept.join(QLatin1String(", "));
+    const QString line = shown.join(QLatin1String(", "));
     if (!nonEmpty(geo->countryCode))
         return line;
-    const QString code = geo->countryCode->toUpper();
+    const QString code = DisplayText::isolated(geo->countryCode->toUpper());
     return line.isEmpty() ? code : line + QLatin1String(" (") + code + QLatin1Char(')');
 }
 
@@ -124,7 +128,7 @@ QString networkLine(const std::optional<VisitorGeo>& geo)
     QStringList kept;
     for (const std::optional<QString>* part : {&geo->timezone, &geo->org}) {
         if (nonEmpty(*part))
-            kept.append(**part);
+            kept.append(DisplayText::isolated(**part));
     }
     return kept.join(QStringLiteral(" \u00B7 "));
 }

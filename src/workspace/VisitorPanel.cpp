@@ -70,6 +70,8 @@ VisitorPanel::VisitorPanel(Session* session, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setBackgroundRole(QPalette::Window);
+    // Focusable so the keyboard can scroll it, so it needs a name.
+    scroll->setAccessibleName(QStringLiteral("Visitor details"));
 
     auto* content = new QWidget(scroll);
     content->setBackgroundRole(QPalette::Window);

@@ -45,13 +45,10 @@ QColor colour(const QPalette& palette, Tone tone)
     switch (tone) {
     case Tone::Primary:
         return palette.color(QPalette::WindowText);
-    case Tone::Secondary: {
-        QColor c = palette.color(QPalette::WindowText);
-        c.setAlphaF(0.6f);
-        return c;
-    }
+    case Tone::Secondary:
+        return Theme::secondaryText(palette);
     case Tone::Accent:
-        return Theme::accentFlame();
+        return Theme::accentText(palette);
     }
     return palette.color(QPalette::WindowText);
 }

@@ -46,6 +46,8 @@ public:
         layout->addWidget(header);
         layout->addWidget(stack, 1);
         stack->addWidget(form);
+        // No smaller than the settings sheet it stands for.
+        setMinimumSize(460, 420);
         resize(480, 440);
     }
 
@@ -166,6 +168,21 @@ inline QAbstractButton* button(QWidget* root, const QString& text)
             return b;
     }
     return nullptr;
+}
+
+// What Tab visits from `from` on, `count` stops, each named by its accessible name or text.
+inline QStringList tabStops(QWidget* from, int count)
+{
+    QStringList stops;
+    for (QWidget* w = from; stops.size() < count; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled())
+            continue;
+        const auto* b = qobject_cast<QAbstractButton*>(w);
+        stops.append(!w->accessibleName().isEmpty() ? w->accessibleName() : b ? b->text() : QString());
+        if (w->nextInFocusChain() == from)
+            break;
+    }
+    return stops;
 }
 
 // Waits for the screen's next reload to end.

@@ -1,4 +1,5 @@
 #include "AdminFixture.h"
+#include "support/ScreenChecks.h"
 
 #include "admin/AgentFormSheet.h"
 #include "admin/AgentsAdminView.h"
@@ -51,6 +52,7 @@ void TestAdminAgents::listLoadsAndRowOpensEdit()
     QCOMPARE(screen->model().rowCount(), f->server.agents().size());
     QCOMPARE(f->requestsTo("GET", "/v1/admin/agents").size(), 1);
     QCOMPARE(screen->listView()->selectionMode(), QAbstractItemView::NoSelection);
+    VERIFY_SCREEN(f->host.get(), f->host->size());
     saveScreenshots(f->host.get(), QStringLiteral("agents-list"));
 
     AgentFormSheet* sheet = openEdit(screen, "agent-odd");
@@ -106,12 +108,17 @@ void TestAdminAgents::createConfirmEnabled()
     QCOMPARE(sheet->windowTitle(), QStringLiteral("New Agent"));
     QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Create"));
     QVERIFY(!sheet->confirmButton()->isEnabled());
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "Name"));
+    QCOMPARE(tabStops(sheet->focusWidget(), 5),
+             (QStringList{"Name", "Email", "Password", "Role", "Acme Shop"}));
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), name);
     QTest::keyClicks(control<QLineEdit>(sheet, "Email"), email);
     QTest::keyClicks(control<QLineEdit>(sheet, "Password"), password);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
-    if (QTest::currentDataTag() == QByteArray("no e-mail form check"))
+    if (QTest::currentDataTag() == QByteArray("no e-mail form check")) {
+        VERIFY_SCREEN(sheet, sheet->size());
         saveScreenshots(sheet, QStringLiteral("agents-create-sheet"));
+    }
 }
 
 void TestAdminAgents::createSends_data()
@@ -192,6 +199,9 @@ void TestAdminAgents::editForm()
     QVERIFY(values.contains(QString::fromLatin1(DevServer::fixtureAgentEmail)));
     QVERIFY(control<QLineEdit>(sheet, "New password (optional)"));
     QCOMPARE(control<QComboBox>(sheet, "Role")->currentText(), QStringLiteral("Agent"));
+    // The name and e-mail are read-only values: the sheet opens on the password.
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "New password (optional)"));
+    VERIFY_SCREEN(sheet, sheet->size());
     saveScreenshots(sheet, QStringLiteral("agents-edit-sheet"));
 }
 

@@ -1,4 +1,5 @@
 #include "AdminFixture.h"
+#include "support/ScreenChecks.h"
 
 #include "admin/CannedAdminView.h"
 #include "admin/CannedRowText.h"
@@ -19,7 +20,7 @@ private slots:
     void productLabel();
     void deleteSeveralInOrder();
     void failedDeleteGoesOnAndComesBack();
-    void deleteKeyAndContextMenu();
+    void deleteButtonKeyAndContextMenu();
     void createConfirmEnabled_data();
     void createConfirmEnabled();
     void createSends_data();
@@ -59,6 +60,7 @@ void TestAdminCanned::emptyListShowsPlaceholder()
     QVERIFY(placeholder && placeholder->isVisible());
     QCOMPARE(placeholder->title(), QStringLiteral("No Canned Responses"));
     QCOMPARE(placeholder->description(), QString());
+    VERIFY_SCREEN(f->host.get(), f->host->size());
     saveScreenshots(f->host.get(), QStringLiteral("canned-empty"));
 
     f->server.clearScripts();
@@ -82,6 +84,7 @@ void TestAdminCanned::listRows()
     QVERIFY(longRow >= 0);
     const int twoLineHeight = list->visualRect(list->model()->index(longRow, 0)).height();
     QVERIFY(twoLineHeight < 5 * list->fontMetrics().lineSpacing());
+    VERIFY_SCREEN(f->host.get(), f->host->size());
     saveScreenshots(f->host.get(), QStringLiteral("canned-list"));
 }
 
@@ -156,16 +159,34 @@ void TestAdminCanned::failedDeleteGoesOnAndComesBack()
     QCOMPARE(ids(screen), QStringList{before[1]});
 }
 
-void TestAdminCanned::deleteKeyAndContextMenu()
+void TestAdminCanned::deleteButtonKeyAndContextMenu()
 {
+    addCanned("canned-extra", "extra", "One more");
     CannedAdminView* screen = f->pushScreen<CannedAdminView>();
     const QStringList before = ids(screen);
+    QVERIFY(before.size() >= 4);
     QListView* list = screen->listView();
+    // The toolbar shows the delete action, available while rows are selected.
+    QToolButton* remove = screen->deleteButton();
+    QVERIFY(remove->isVisible());
+    QCOMPARE(remove->accessibleName(), QStringLiteral("Delete"));
+    QVERIFY(!remove->isEnabled());
+    list->selectionModel()->select(screen->model().index(0, 0), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(remove->isEnabled());
+    {
+        QSignalSpy reloaded(screen, &AdminListScreen::reloaded);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(ids(screen), before.mid(1));
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(reloaded.wait(5000));
+    }
+    QCOMPARE(ids(screen), before.mid(1));
+
     list->setFocus();
     list->selectionModel()->select(screen->model().index(0, 0), QItemSelectionModel::ClearAndSelect);
     QSignalSpy reloaded(screen, &AdminListScreen::reloaded);
     QTest::keyClick(list, Qt::Key_Delete);
-    QCOMPARE(ids(screen), before.mid(1));
+    QCOMPARE(ids(screen), before.mid(2));
     QVERIFY(reloaded.wait(5000));
 
     // Right-clicking an unselected row offers "Delete" for that row.
@@ -207,11 +228,14 @@ void TestAdminCanned::createConfirmEnabled()
     QVERIFY(sheet);
     QCOMPARE(sheet->windowTitle(), QStringLiteral("New Canned Response"));
     QVERIFY(!sheet->confirmButton()->isEnabled());
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "Shortcut"));
     QTest::keyClicks(control<QLineEdit>(sheet, "Shortcut"), shortcut);
     control<QPlainTextEdit>(sheet, "Body")->setPlainText(body);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
-    if (QTest::currentDataTag() == QByteArray("filled"))
+    if (QTest::currentDataTag() == QByteArray("filled")) {
+        VERIFY_SCREEN(sheet, sheet->size());
         saveScreenshots(sheet, QStringLiteral("canned-create-sheet"));
+    }
 }
 
 void TestAdminCanned::createSends_data()

@@ -1,4 +1,5 @@
 #include "AdminFixture.h"
+#include "support/ScreenChecks.h"
 
 #include "admin/CreateProductSheet.h"
 #include "admin/EditProductSheet.h"
@@ -57,6 +58,7 @@ void TestAdminProducts::listLoadsOnEveryShow()
     for (const Product& p : screen->model().records())
         names << p.name;
     QVERIFY(names.contains(QStringLiteral("<b>Bold</b> & Co\nline two")));
+    VERIFY_SCREEN(f->host.get(), f->host->size());
     saveScreenshots(f->host.get(), QStringLiteral("products-list"));
 
     f->host->back();
@@ -133,11 +135,17 @@ void TestAdminProducts::createConfirmEnabled()
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     QCOMPARE(sheet->windowTitle(), QStringLiteral("New Product"));
     QVERIFY(!sheet->confirmButton()->isEnabled());
+    // Typing starts in the first field; Tab goes through the fields, then the buttons ("Create" is
+    // not yet available).
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "Name"));
+    QCOMPARE(tabStops(sheet->focusWidget(), 4), (QStringList{"Name", "Slug", "Cancel", "Name"}));
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), name);
     QTest::keyClicks(control<QLineEdit>(sheet, "Slug"), slug);
     QCOMPARE(sheet->confirmButton()->isEnabled(), enabled);
-    if (QTest::currentDataTag() == QByteArray("both filled"))
+    if (QTest::currentDataTag() == QByteArray("both filled")) {
+        VERIFY_SCREEN(sheet, sheet->size());
         saveScreenshots(sheet, QStringLiteral("products-create-sheet"));
+    }
 }
 
 void TestAdminProducts::createSendsAndReloads()
@@ -281,8 +289,10 @@ void TestAdminProducts::editSends()
         QVERIFY(!control<QLineEdit>(sheet, "Delay (seconds)")->isEnabled());
         QVERIFY(!control<QPlainTextEdit>(sheet, "Text")->isEnabled());
     }
-    if (QTest::currentDataTag() == QByteArray("full widget, saved unchanged"))
+    if (QTest::currentDataTag() == QByteArray("full widget, saved unchanged")) {
+        VERIFY_SCREEN(sheet, sheet->size());
         saveScreenshots(sheet, QStringLiteral("products-edit-sheet"));
+    }
     sheet->confirmButton()->click();
     QTRY_VERIFY(!sheet || !sheet->isVisible());
     const QList<RecordedRequest> patches =
@@ -309,6 +319,13 @@ void TestAdminProducts::editFieldsFromRecord()
     QVERIFY(!control<QCheckBox>(sheet, "Enabled")->isChecked());
     QCOMPARE(control<QLineEdit>(sheet, "Delay (seconds)")->text(), QStringLiteral("0"));
     QCOMPARE(control<QPlainTextEdit>(sheet, "Text")->toPlainText(), QStringLiteral("Hi"));
+    QCOMPARE(sheet->focusWidget(), control<QLineEdit>(sheet, "Name"));
+    // The three groups' fields start in one column.
+    QTRY_VERIFY(sheet->isVisible());
+    QCoreApplication::processEvents();
+    const int column = control<QLineEdit>(sheet, "Name")->mapTo(sheet, QPoint()).x();
+    for (const char* field : {"Header title", "Accent color", "Position", "Enabled", "Delay (seconds)", "Text"})
+        QCOMPARE(control<QWidget>(sheet, field)->mapTo(sheet, QPoint()).x(), column);
 
     // Choosing a row replaces the unknown position; an empty name holds "Save" back.
     QComboBox* position = control<QComboBox>(sheet, "Position");

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/ScreenChecks.h"
 #include "app/LoginControls.h"
 #include "app/LoginView.h"
 #include "app/MainWindow.h"
@@ -236,10 +237,12 @@ void TestLoginView::screenshots()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     LoginView* login = window.rootView()->loginView();
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("sign-in"));
     type(login, QStringLiteral("bo@example.com"), QStringLiteral("wrong"));
     QTest::keyClick(field(login, "password"), Qt::Key_Return);
     QTRY_VERIFY(login->errorText());
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("sign-in-error"));
 }
 

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/ScreenChecks.h"
 #include "admin/AdminListScreen.h"
 #include "admin/AdminSheet.h"
 #include "app/BannerView.h"
@@ -710,6 +711,7 @@ void TestMainWindow::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(session->socketConnected());
     QTRY_VERIFY(!session->conversations().isEmpty());
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("main-window"));
     const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
     session->setSelectedConversationId(open);
@@ -717,6 +719,7 @@ void TestMainWindow::screenshots()
     QTRY_VERIFY(session->messages().contains(open));
     QTRY_COMPARE(window.windowTitle(), QStringLiteral("Carla Diaz — carla@example.com"));
     QTest::qWait(300);
+    VERIFY_SCREEN(&window, MainWindow::defaultSize);
     saveScreenshots(&window, QStringLiteral("main-window-conversation"));
     session->showBanner(
         QStringLiteral("Could not reach the server. This is a long message that goes on and on "

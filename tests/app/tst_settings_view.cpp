@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/ScreenChecks.h"
 #include "app/LoginView.h"
 #include "app/MainSplitView.h"
 #include "app/MainWindow.h"
@@ -260,12 +261,14 @@ void TestSettingsView::screenshots()
     window.rootView()->mainView()->openSettings();
     SettingsView* sheet = window.rootView()->mainView()->settingsSheet();
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    VERIFY_SCREEN(sheet, sheet->size());
     saveScreenshots(sheet, QStringLiteral("settings"));
     QTest::mouseClick(button(sheet, QStringLiteral("Products")), Qt::LeftButton);
     // The pushed screen loads its list when shown; picture it loaded.
     QTRY_VERIFY(std::ranges::any_of(sheet->findChildren<QListView*>(), [](const QListView* list) {
         return list->isVisible() && list->model() && list->model()->rowCount() > 0;
     }));
+    VERIFY_SCREEN(sheet, sheet->size());
     saveScreenshots(sheet, QStringLiteral("settings-admin-page"));
 
     // The sheet the sign-in screen opens.

@@ -1,4 +1,6 @@
+#include "app/Symbols.h"
 #include "app/Theme.h"
+#include "support/Look.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -13,7 +15,29 @@ private slots:
     void fontScalesTheBase();
     void fontKeepsTheRestOfTheBase();
     void monospacedKeepsSizeAndWeight();
+    void coloursReachTheirContrast_data();
+    void coloursReachTheirContrast();
+    void passingColoursAreKept();
+    void symbolsFollowTheTextColour_data();
+    void symbolsFollowTheTextColour();
 };
+
+namespace {
+
+QPalette palette(bool dark)
+{
+    return Theme::tinted(dark ? darkPalette() : QApplication::style()->standardPalette());
+}
+
+qreal worst(const QColor& colour, const QList<QColor>& backgrounds)
+{
+    qreal ratio = 21;
+    for (const QColor& background : backgrounds)
+        ratio = qMin(ratio, Theme::contrast(Theme::over(colour, background), background));
+    return ratio;
+}
+
+} // namespace
 
 void TestTheme::fontScalesTheBase_data()
 {
@@ -86,6 +110,107 @@ void TestTheme::monospacedKeepsSizeAndWeight()
     // Resolved to a face whose narrow and wide letters take the same advance.
     const QFontMetrics metrics(fixed);
     QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+}
+
+void TestTheme::coloursReachTheirContrast_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestTheme::coloursReachTheirContrast()
+{
+    QFETCH(bool, dark);
+    const QPalette p = palette(dark);
+    QCOMPARE(Theme::isDark(p), dark);
+    const QList<QColor> behind = Theme::backgrounds(p);
+    // Small text: 4.5:1 on the window and on the views.
+    QVERIFY(worst(Theme::accentText(p), behind) >= Theme::textContrast);
+    QVERIFY(worst(p.color(QPalette::Link), behind) >= Theme::textContrast);
+    QVERIFY(worst(Theme::secondaryText(p), behind) >= Theme::textContrast);
+    QVERIFY(worst(Theme::tertiaryText(p), behind) >= Theme::textContrast);
+    QVERIFY(worst(Theme::tertiaryText(p), behind) <= worst(Theme::secondaryText(p), behind));
+    QVERIFY(worst(p.color(QPalette::PlaceholderText), behind) >= Theme::textContrast);
+    QVERIFY(worst(p.color(QPalette::HighlightedText), {p.color(QPalette::Highlight)}) >= Theme::textContrast);
+    // Outlines and marks: 3:1.
+    QVERIFY(worst(Theme::fieldOutline(p), behind) >= Theme::markContrast);
+    QVERIFY(worst(Theme::noteMark(p), behind) >= Theme::markContrast);
+    QVERIFY(worst(Theme::accentMark(p), behind) >= Theme::markContrast);
+    QVERIFY(worst(Theme::focusMark(p), behind) >= Theme::markContrast);
+    // A derived shade keeps its colour's hue.
+    for (const auto& [derived, from] : {std::pair{Theme::accentText(p), Theme::accentFlame()},
+                                        std::pair{Theme::noteMark(p), Theme::noteAccent()}})
+        QVERIFY(qAbs(derived.hslHueF() - from.hslHueF()) < 0.02);
+    // On the selection, the lighter styles give way to the selection's text colour's contrast.
+    QPalette selected = p;
+    for (const auto role : {QPalette::Window, QPalette::Base})
+        selected.setColor(role, p.color(QPalette::Highlight));
+    selected.setColor(QPalette::Text, p.color(QPalette::HighlightedText));
+    QVERIFY(worst(Theme::secondaryText(selected), {p.color(QPalette::Highlight)}) >= Theme::textContrast);
+}
+
+void TestTheme::passingColoursAreKept()
+{
+    const QPalette light = palette(false);
+    const QPalette dark = palette(true);
+    // The accent and the note colour pass on light backgrounds as they are.
+    QCOMPARE(Theme::accentMark(light), Theme::accentFlame());
+    QCOMPARE(Theme::noteMark(light), Theme::noteAccent());
+    // The secondary style passes as the thinned text colour it is.
+    QVERIFY(Theme::secondaryText(light).alphaF() < 1);
+    // On dark ones they are lightened, never darkened.
+    QVERIFY(Theme::accentText(dark).lightnessF() > Theme::accentFlame().lightnessF());
+    QVERIFY(Theme::noteMark(dark).lightnessF() > Theme::noteAccent().lightnessF());
+    // The selection keeps the accent; tinting twice changes nothing.
+    QCOMPARE(dark.color(QPalette::Highlight), Theme::accentFlame());
+    QCOMPARE(Theme::tinted(dark), dark);
+    QCOMPARE(Theme::tinted(light), light);
+}
+
+void TestTheme::symbolsFollowTheTextColour_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("mode");
+    for (const char* name : {"tray.2", "tray", "person", "shippingbox", "gearshape", "plus", "trash"}) {
+        for (const bool dark : {false, true}) {
+            for (const auto mode : {QIcon::Normal, QIcon::Selected}) {
+                QTest::addRow("%s %s %s", name, dark ? "dark" : "light",
+                              mode == QIcon::Selected ? "selected" : "normal")
+                    << QString::fromLatin1(name) << dark << int(mode);
+            }
+        }
+    }
+}
+
+void TestTheme::symbolsFollowTheTextColour()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+    QFETCH(int, mode);
+    installTestSymbols();
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(palette(dark));
+    const QColor expected = mode == QIcon::Selected ? QApplication::palette().color(QPalette::HighlightedText)
+                                                    : QApplication::palette().color(QPalette::WindowText);
+    const QImage image = symbol(name).pixmap(QSize(16, 16), 1.0, QIcon::Mode(mode)).toImage();
+    QApplication::setPalette(before);
+    QVERIFY(!image.isNull());
+    // Monochrome: every drawn pixel is the text colour, only its coverage varies.
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            ++drawn;
+            QVERIFY2(qAbs(pixel.red() - expected.red()) <= 2 && qAbs(pixel.green() - expected.green()) <= 2 &&
+                         qAbs(pixel.blue() - expected.blue()) <= 2,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
+        }
+    }
+    QVERIFY(drawn > 0);
 }
 
 QTEST_MAIN(TestTheme)

@@ -80,6 +80,10 @@ private slots:
         QTest::newRow("flag before") << "\U0001F1E9\U0001F1EA@a" << true << false << "";
         QTest::newRow("flag, space before") << "\U0001F1E9\U0001F1EA @a" << true << true << "a";
         QTest::newRow("emoji sequence, space before") << "\U0001F469\u200D\U0001F4BB @a" << true << true << "a";
+        // Characters go by the script around them, as in the whole text.
+        QTest::newRow("vowel sign in Latin text joins the sign") << "x @@\u093F" << true << true << "@\u093F";
+        QTest::newRow("vowel sign in Devanagari text stands apart")
+            << "\u0928\u092E @\u093F" << true << true << "\u093F";
         QTest::newRow("end of a long note") << QString("word ").repeated(20000) + "@an" << true << true << "an";
         QTest::newRow("two spaces late in a long tail")
             << "@an" + QString(50000, u'x') + " y z" << true << false << "";

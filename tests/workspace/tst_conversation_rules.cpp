@@ -1,9 +1,14 @@
+#include "app/DisplayText.h"
 #include "workspace/AttachmentView.h"
 #include "workspace/ConversationDetailView.h"
 #include "workspace/LiveBlocks.h"
 #include "workspace/MessageBubble.h"
 #include "workspace/MessageStyle.h"
 #include "workspace/ReadReceipt.h"
+#include "workspace/TextLayoutCache.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <QTest>
 
@@ -66,6 +71,8 @@ private slots:
     void liveBlockTexts();
     void bubbleRules();
     void lineBreaksKept();
+    void overridesStayInTheirText_data();
+    void overridesStayInTheirText();
 };
 
 void TestConversationRules::seenMessageId_data()
@@ -355,6 +362,49 @@ void TestConversationRules::lineBreaksKept()
     const QSizeF one = MessageStyle::measure(QStringLiteral("x"), font, 1000);
     const QSizeF three = MessageStyle::measure(MessageStyle::displayText("x\r\ny\nz"), font, 1000);
     QVERIFY(three.height() > 2.5 * one.height());
+}
+
+// A right-to-left override in a file name shows as a visible mark, so "photo\u202Egnp.exe" reads as
+// stored; in a teammate's name it turns the name only, never the words after it. Each pair
+// paints the same pixels.
+void TestConversationRules::overridesStayInTheirText_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("hostile");
+    QTest::addColumn<QString>("meant");
+    QTest::newRow("file name") << 0 << QStringLiteral("photo\u202Egnp.exe") << QStringLiteral("photo\uFFFDgnp.exe");
+    QTest::newRow("file name, every control")
+        << 0 << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i")
+        << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg\uFFFDh\uFFFDi");
+    QTest::newRow("teammate's draft") << 1 << QStringLiteral("\u202Eab") << QStringLiteral("\u2068ba\u2069");
+}
+
+void TestConversationRules::overridesStayInTheirText()
+{
+    QFETCH(int, form);
+    QFETCH(QString, hostile);
+    QFETCH(QString, meant);
+    const MessageStyle::Fonts fonts = MessageStyle::Fonts::from(QFont());
+    const QPalette palette;
+    const auto paint = [&](const QString& text) {
+        QImage image(400, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (form == 0) {
+            Attachment file;
+            file.name = text;
+            AttachmentView::paint(&painter, QRect(0, 0, 400, 60), file, AttachmentView::Form::FileCard, QImage(),
+                                  palette, fonts);
+        } else {
+            TextLayoutCache layouts;
+            LiveBlocks::Input draft{LiveBlocks::Block::AgentPreview, {}, QStringLiteral("On it"), text};
+            LiveBlocks::paint(&painter, image.rect(), draft, palette, fonts, layouts);
+        }
+        return image;
+    };
+    QCOMPARE(paint(hostile), paint(meant));
+    if (form == 0)
+        QCOMPARE(DisplayText::withVisibleControls(hostile), DisplayText::isolated(meant));
 }
 
 QTEST_MAIN(TestConversationRules)

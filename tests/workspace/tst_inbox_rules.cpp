@@ -307,6 +307,32 @@ private slots:
         QCOMPARE(outside([&](QPainter* p, const QRect& r) { search.paintRow(p, r, hit, palette, base); }), 0);
     }
 
+    // A teammate's name with a right-to-left override turns itself only: the row's caption reads
+    // as it would for the name already reversed. A preview (it may be a file name) shows the
+    // override as a visible mark.
+    void rowTextsKeepTheirNeighbours()
+    {
+        const QFont base = QApplication::font();
+        const QPalette palette = QApplication::palette();
+        ConversationRowDelegate delegate;
+        const auto draw = [&](const QString& viewer, const QString& preview) {
+            ConversationRow row;
+            row.conversation.id = preview; // a row of its own: nothing elided is reused
+            row.conversation.visitor.name = QStringLiteral("Carla");
+            row.conversation.lastMessagePreview = preview;
+            row.viewers = {ViewerAgent{QStringLiteral("a1"), viewer}};
+            QImage image(320, delegate.rowHeight(base, false), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate.paintRow(&painter, image.rect(), row, palette, base);
+            return image;
+        };
+        QCOMPARE(draw(QStringLiteral("\u202Eab"), QStringLiteral("x")),
+                 draw(QStringLiteral("\u2068ba\u2069"), QStringLiteral("x")));
+        QCOMPARE(draw(QStringLiteral("ba"), QStringLiteral("photo\u202Egnp.exe")),
+                 draw(QStringLiteral("ba"), QStringLiteral("photo\uFFFDgnp.exe")));
+    }
+
     // A line shows what fits however long the text is: only the part that can show is laid out,
     // and what was left out is still marked by the ellipsis.
     void longTextsElideFromWhatCanShow_data()
@@ -328,7 +354,7 @@ private slots:
         QVERIFY(line.endsWith(QChar(0x2026)));
         QVERIFY(metrics.horizontalAdvance(line) <= 300);
         if (metrics.horizontalAdvance(prefix) > 300)
-            QCOMPARE(line, metrics.elidedText(text.left(2000), Qt::ElideRight, 300));
+            QCOMPARE(line, DisplayText::isolated(metrics.elidedText(text.left(2000), Qt::ElideRight, 300)));
     }
 
     // A snippet of many lines takes the height of two.

@@ -210,6 +210,9 @@ private slots:
             << QStringList{"M\u00fcnchen", "MU\u0308NCHEN", "~", "de"} << "M\u00fcnchen (DE)";
         QTest::newRow("different accents stay")
             << QStringList{"Cr\u00e9teil", "Cre\u0300teil", "~", ""} << "Cr\u00e9teil, Cre\u0300teil";
+        // A right-to-left city turns itself only, never the parts after it.
+        QTest::newRow("override isolated") << QStringList{"\u202Eab", "~", "Germany", "de"}
+                                           << "\u2068\u202Eab\u2069, Germany (DE)";
         QTest::newRow("every field empty") << QStringList{"", "", "", ""} << "";
         QTest::newRow("nothing present") << QStringList{"~", "~", "~", "~"} << "";
     }
@@ -244,6 +247,9 @@ private slots:
                                          << "Example Telecom"
                                          << "Example Telecom";
         QTest::newRow("absent org") << "Asia/Tokyo" << QString() << "Asia/Tokyo";
+        QTest::newRow("right-to-left org isolated") << "Asia/Dubai"
+                                                    << "\u0634\u0631\u0643\u0629"
+                                                    << "Asia/Dubai \u00B7 \u2068\u0634\u0631\u0643\u0629\u2069";
         QTest::newRow("equal parts both kept") << "X"
                                                << "X"
                                                << "X \u00B7 X";
