@@ -139,7 +139,7 @@ void TestSessionEvents::messageEvent()
     QFETCH(qint64, unread);
     QFETCH(int, reads);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     if (!selected.isEmpty())
         s.setSelectedConversationId(selected);
@@ -188,7 +188,7 @@ void TestSessionEvents::conversationEvent()
     QFETCH(QString, selected);
     QFETCH(QVariant, unreadStored);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     if (!selected.isEmpty())
         s.setSelectedConversationId(selected);
@@ -256,7 +256,7 @@ void TestSessionEvents::typingEvent()
     QFETCH(QString, preview);
     QFETCH(QStringList, draft);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.markPreview("conv-open", "before");
     s.markAgentPreview("conv-open", {"agent-a", "Ann", "draft A"});
@@ -292,7 +292,7 @@ void TestSessionEvents::readEvent()
     QFETCH(QJsonObject, event);
     QFETCH(QString, field);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QList<Conversation> before = s.conversations();
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -337,7 +337,7 @@ void TestSessionEvents::viewersEvent()
     QFETCH(QJsonValue, agents);
     QFETCH(QStringList, kept);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QJsonObject base{{"type", "viewers"}, {"conversationId", "conv-open"}};
     QVERIFY(h.push({with(base, "agents", QJsonArray{QJsonObject{{"id", "agent-z"}, {"name", "Zed"}}}),
@@ -362,7 +362,7 @@ void TestSessionEvents::otherTypesChangeNothing()
 {
     QFETCH(QJsonObject, event);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QList<Conversation> conversations = s.conversations();
     QVERIFY(h.push({event}));
@@ -375,7 +375,7 @@ void TestSessionEvents::otherTypesChangeNothing()
 void TestSessionEvents::visitorTextOutlivesTypingWithoutText()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     QVERIFY(h.push({typingFrame({{"from", "visitor"}, {"preview", "where is my"}})}));
     const Outlast nearlyOver(h.timings.previewClear * 3 / 4);

@@ -42,7 +42,7 @@ void TestSessionPresence::typingSignalIsThrottled()
     QFETCH(QStringList, texts);
     QFETCH(QStringList, sent);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     const QDateTime start = h.clock;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         h.clock = start.addMSecs(qint64(seconds[i] * 1000));
@@ -60,7 +60,7 @@ void TestSessionPresence::typingSignalIsThrottled()
 void TestSessionPresence::conversationsAreThrottledApart()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     h.session->sendTyping("conv-open", "hello");
     h.clock = h.clock.addMSecs(100);
     h.session->sendTyping("conv-mine", "hi");

@@ -56,7 +56,7 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
 {
     SessionHarness h{steadyTimings()};
     QVERIFY(!PushManager::shared().deviceToken());
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
 
     QCOMPARE(s.agent()->id, DevServer::fixtureAgentId);
@@ -88,7 +88,7 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
     // A token already known is registered by the set-up's last step.
     h.server.clearRequests();
     SessionHarness again{steadyTimings()};
-    QVERIFY(again.bootstrapSignedIn(DevServer::fixtureAdminId));
+    QVERIFY(again.signIn(DevServer::fixtureAdminId, SignedIn::Start::Live));
     QTRY_COMPARE(again.server.devices().size(), 1);
     QCOMPARE(again.server.devices().first().value("agentId").toString(), DevServer::fixtureAdminId);
 }
@@ -202,7 +202,7 @@ void TestSessionStartup::rejectedIdentitySignsOut()
 {
     QFETCH(int, status);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     QVERIFY(h.defaults.contains("cachedIdentity"));
     h.server.script("GET", "/v1/agent/me", scripted(status, R"({"error":"Not allowed"})"));
@@ -251,7 +251,7 @@ void TestSessionStartup::failedIdentityRetriesWithOnePending()
 void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     const Agent cached = *h.session->agent();
     const qsizetype pushStarts = h.notifications.center->requests.size();
     h.session.reset();
@@ -333,7 +333,7 @@ void TestSessionStartup::signInOvertakenBySignOutFails()
 void TestSessionStartup::setUpAgainTellsTheNewConnectionWhatIsViewed()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.setSelectedConversationId("conv-mine");
     QVERIFY(h.flushFrames());
@@ -373,7 +373,7 @@ void TestSessionStartup::signInRunsTheSetUp()
 void TestSessionStartup::logoutSendsNothingViewedThenCloses()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.setSelectedConversationId("conv-open");
     s.setStatusFilter(ConversationStatus::Closed);
@@ -423,7 +423,7 @@ void TestSessionStartup::logoutSendsNothingViewedThenCloses()
 void TestSessionStartup::viewingResentWhenConnectionComesUp()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.setSelectedConversationId("conv-mine");
     QSignalSpy connected(&s, &Session::socketConnectedChanged);
@@ -444,7 +444,7 @@ void TestSessionStartup::socketReturnCatchesUp()
     SessionTimings timings = steadyTimings();
     timings.socket.reconnectBase = 20ms;
     SessionHarness h{timings};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
     const QString detailPath = "/v1/agent/conversations/" + open;
@@ -511,7 +511,7 @@ void TestSessionStartup::staleRepliesAreDropped()
     QFETCH(int, status);
     QFETCH(bool, signInAgain);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     QJsonObject bo = h.server.agent(DevServer::fixtureAgentId)->toJson();
     bo.insert("notifyMode", "mentions");
@@ -561,7 +561,7 @@ void TestSessionStartup::staleRepliesAreDropped()
 void TestSessionStartup::quietFailures()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     // The teammates list falls back to empty without a word.
     h.server.script("GET", "/v1/agent/teammates", scripted(500, R"({"error":"No teammates"})"));

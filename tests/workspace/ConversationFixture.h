@@ -1,11 +1,10 @@
 #pragma once
 
-// A signed-in store against the local server, for the conversation view's tests: fixture data,
-// short timings, fake push pieces, and the view hosted in a plain window.
+// The conversation view's tests: the system clock, for the messages' times, marks that last long
+// enough to be seen, the teammates loaded, and the view hosted in a plain window.
 
-#include "support/FakePush.h"
-#include "support/LocalStore.h"
 #include "support/Look.h"
+#include "support/SignedIn.h"
 #include "support/Timings.h"
 #include "workspace/ConversationDetailView.h"
 #include "workspace/MessageListModel.h"
@@ -21,32 +20,18 @@
 
 using namespace std::chrono_literals;
 
-struct ConversationFixture : LocalStore {
+struct ConversationFixture : SignedIn {
     std::unique_ptr<QWidget> window;
-    SessionTimings timings = steadyTimings();
-    FakePush notifications{false}; // notifications refused
 
-    ConversationFixture() { server.seedFixture(); }
+    ConversationFixture() : SignedIn(steadyTimings())
+    {
+        systemClock = true;
+        withTeammates = true;
+    }
     ~ConversationFixture()
     {
         window.reset();
         windDown();
-    }
-
-    // Signed in as the fixture agent with the lists loaded; with the socket when `live`.
-    bool signIn(bool live = false)
-    {
-        if (!server.listen())
-            return false;
-        storeToken(QString::fromLatin1(DevServer::fixtureAgentId));
-        session = newSession(timings);
-        if (live)
-            return startLive();
-        if (!QCoro::waitFor(session->loadIdentity()))
-            return false;
-        QCoro::waitFor(session->refreshConversations());
-        QCoro::waitFor(session->loadAssignableAgents());
-        return !session->conversations().isEmpty();
     }
 
     // The view in a window of its own, shown; the model under the tester from the start.
