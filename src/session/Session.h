@@ -190,6 +190,8 @@ public:
     QList<Agent> agents(const QString& forProduct) const;
 
     // --- search ---
+    // A search text of fewer user-perceived characters than this, once trimmed, searches nothing.
+    static constexpr qsizetype minimumQueryLength = 2;
     void scheduleSearch();
     void clearSearch();
 
