@@ -777,13 +777,17 @@ void TestConversationView::textSelectsAndCopies()
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), body);
 
-    // Assistive technology reads the painted rows as list items named by their text.
+    // Assistive technology reads the painted rows as list items named by kind, sender, time and text.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
     QCOMPARE(accessible->role(), QAccessible::List);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Messages"));
     QCOMPARE(accessible->childCount(), list->model()->rowCount());
     QAccessibleInterface* first = accessible->child(0);
-    QCOMPARE(first->text(QAccessible::Name), body);
+    const Message& message = f.session->messages().value("conv-open").first();
+    QCOMPARE(first->text(QAccessible::Name),
+             QStringLiteral("Message from %1, %2: %3")
+                 .arg(view->messageModel()->conversation()->visitor.name,
+                      QLocale().toString(message.createdAt->toLocalTime().time(), QLocale::ShortFormat), body));
     QCOMPARE(accessible->indexOfChild(first), 0);
     QCOMPARE(accessible->childAt(first->rect().center().x(), first->rect().center().y()), first);
 }
