@@ -1,16 +1,15 @@
 #include "workspace/AttachmentImageCache.h"
 
+#include "server/Logging.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
 
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcAttachment, "tellwick.attachment")
 
 namespace {
 
