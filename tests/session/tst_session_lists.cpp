@@ -164,7 +164,7 @@ void TestSessionLists::openFailureCancelsSlowClosedList()
 void TestSessionLists::refreshKeepsWhatArrivedMeanwhile()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const qint64 unread = h.listed("conv-mine")->agentUnread.value_or(0);
     h.server.setReplyDelay(600);
