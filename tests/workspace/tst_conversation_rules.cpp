@@ -1,3 +1,4 @@
+#include "MessageSamples.h"
 #include "app/DisplayText.h"
 #include "workspace/AttachmentView.h"
 #include "workspace/ConversationDetailView.h"
@@ -19,20 +20,7 @@
 
 namespace {
 
-const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
-
-Message msg(const QString& id, MessageSender sender, std::optional<int> minutes = std::nullopt,
-            std::optional<MessageVia> via = std::nullopt)
-{
-    Message m;
-    m.id = id;
-    m.sender = sender;
-    m.via = via;
-    m.body = QStringLiteral("text");
-    if (minutes)
-        m.createdAt = t0.addSecs(*minutes * 60);
-    return m;
-}
+using namespace MessageSamples;
 
 Attachment attachment(std::optional<QString> url, std::optional<AttachmentKind> kind)
 {

@@ -1,25 +1,9 @@
+#include "MessageSamples.h"
 #include "workspace/MessageRowRules.h"
 
 #include <QTest>
 
-namespace {
-
-const QDateTime t0(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
-
-Message msg(const QString& id, MessageSender sender, std::optional<int> minutes = std::nullopt,
-            std::optional<MessageVia> via = std::nullopt)
-{
-    Message m;
-    m.id = id;
-    m.sender = sender;
-    m.via = via;
-    m.body = QStringLiteral("text");
-    if (minutes)
-        m.createdAt = t0.addSecs(*minutes * 60);
-    return m;
-}
-
-} // namespace
+using namespace MessageSamples;
 
 Q_DECLARE_METATYPE(QList<Message>)
 
