@@ -13,7 +13,8 @@
 AdminSheet::AdminSheet(Session* session, const QString& title, const QString& confirmLabel, QSize minimumSize,
                        OnDone onDone, QWidget* parent)
     : QDialog(parent), m_session(session), m_onDone(std::move(onDone)), m_form(new QVBoxLayout),
-      m_cancel(new QPushButton(tr("Cancel"), this)), m_confirm(new QPushButton(confirmLabel, this))
+      m_cancel(new QPushButton(QStringLiteral("Cancel"), this)),
+      m_confirm(new QPushButton(confirmLabel, this))
 {
     setWindowTitle(title);
     setMinimumSize(minimumSize);

@@ -31,19 +31,21 @@ void addReadOnlyRow(QFormLayout* section, const QString& label, const QString& t
 } // namespace
 
 AgentFormSheet::AgentFormSheet(Session* session, Mode mode, OnDone onDone, QWidget* parent)
-    : AdminSheet(session, mode.agent ? tr("Edit Agent") : tr("New Agent"),
-                 mode.agent ? tr("Save") : tr("Create"), QSize(420, 380), std::move(onDone), parent),
+    : AdminSheet(session, mode.agent ? QStringLiteral("Edit Agent") : QStringLiteral("New Agent"),
+                 mode.agent ? QStringLiteral("Save") : QStringLiteral("Create"), QSize(420, 380),
+                 std::move(onDone), parent),
       m_mode(std::move(mode)), m_password(new QLineEdit(this)), m_role(new QComboBox(this))
 {
     populate();
     QFormLayout* account = addSection();
     addNameRows(account);
     m_password->setEchoMode(QLineEdit::Password);
-    addRow(account, m_mode.agent ? tr("New password (optional)") : tr("Password"), m_password);
-    m_role->addItem(tr("Agent"));
-    m_role->addItem(tr("Admin"));
+    addRow(account, m_mode.agent ? QStringLiteral("New password (optional)") : QStringLiteral("Password"),
+           m_password);
+    m_role->addItem(QStringLiteral("Agent"));
+    m_role->addItem(QStringLiteral("Admin"));
     m_role->setCurrentIndex(m_mode.agent && m_mode.agent->role == AgentRole::Admin ? adminRow : agentRow);
-    addRow(account, tr("Role"), m_role);
+    addRow(account, QStringLiteral("Role"), m_role);
 
     addProductToggles();
 
@@ -65,14 +67,14 @@ void AgentFormSheet::populate()
 void AgentFormSheet::addNameRows(QFormLayout* identity)
 {
     if (m_mode.agent) {
-        addReadOnlyRow(identity, tr("Name"), m_name);
-        addReadOnlyRow(identity, tr("Email"), m_email);
+        addReadOnlyRow(identity, QStringLiteral("Name"), m_name);
+        addReadOnlyRow(identity, QStringLiteral("Email"), m_email);
         return;
     }
     auto* name = new QLineEdit(this);
     auto* email = new QLineEdit(this);
-    addRow(identity, tr("Name"), name);
-    addRow(identity, tr("Email"), email);
+    addRow(identity, QStringLiteral("Name"), name);
+    addRow(identity, QStringLiteral("Email"), email);
     connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_name = text;
         updateConfirm();
@@ -85,7 +87,7 @@ void AgentFormSheet::addNameRows(QFormLayout* identity)
 
 void AgentFormSheet::addProductToggles()
 {
-    QFormLayout* products = addSection(tr("Products"));
+    QFormLayout* products = addSection(QStringLiteral("Products"));
     for (const Product& product : session()->products()) {
         auto* toggle = new QCheckBox(buttonText(product.name), this);
         toggle->setAccessibleName(product.name);

@@ -15,7 +15,8 @@ QString describe(const Agent& agent)
 } // namespace
 
 AgentsAdminView::AgentsAdminView(Session* session, QWidget* parent)
-    : AdminListScreen(session, tr("Agents"), tr("New agent"), parent), m_model(&describe)
+    : AdminListScreen(session, QStringLiteral("Agents"), QStringLiteral("New agent"), parent),
+      m_model(&describe)
 {
     listView()->setModel(&m_model);
     listView()->setItemDelegate(new AgentRowDelegate(&m_model, this));

@@ -23,10 +23,12 @@ QString describe(const CannedResponse& canned)
 } // namespace
 
 CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
-    : AdminListScreen(session, tr("Canned Responses"), tr("New canned response"), parent), m_model(&describe),
-      m_placeholder(
-          new ContentUnavailableView(QStringLiteral("text.badge.plus"), tr("No Canned Responses"), {})),
-      m_delete(new QAction(symbol(u"trash"), tr("Delete"), this)), m_deleteButton(addToolbarAction(m_delete))
+    : AdminListScreen(session, QStringLiteral("Canned Responses"), QStringLiteral("New canned response"),
+                      parent),
+      m_model(&describe), m_placeholder(new ContentUnavailableView(
+                              QStringLiteral("text.badge.plus"), QStringLiteral("No Canned Responses"), {})),
+      m_delete(new QAction(symbol(u"trash"), QStringLiteral("Delete"), this)),
+      m_deleteButton(addToolbarAction(m_delete))
 {
     QListView* list = listView();
     list->setModel(&m_model);
@@ -37,7 +39,7 @@ CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
 
     m_delete->setShortcut(QKeySequence::Delete);
     m_delete->setShortcutContext(Qt::WidgetShortcut);
-    m_delete->setToolTip(tr("Delete the selected canned responses"));
+    m_delete->setToolTip(QStringLiteral("Delete the selected canned responses"));
     m_delete->setEnabled(false);
     list->addAction(m_delete);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -2,8 +2,6 @@
 
 #include "session/Session.h"
 
-#include <QCoreApplication>
-
 QString CannedRowText::shortcut(const CannedResponse& canned)
 {
     return u'/' + canned.shortcut;
@@ -15,5 +13,5 @@ QString CannedRowText::productLabel(const CannedResponse& canned, const Session&
         if (const std::optional<Product> product = session.product(*canned.productId))
             return product->name;
     }
-    return QCoreApplication::translate("CannedAdminView", "All products");
+    return QStringLiteral("All products");
 }

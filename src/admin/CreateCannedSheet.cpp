@@ -8,18 +8,18 @@
 #include <QLineEdit>
 
 CreateCannedSheet::CreateCannedSheet(Session* session, OnDone onDone, QWidget* parent)
-    : AdminSheet(session, tr("New Canned Response"), tr("Create"), QSize(420, 300), std::move(onDone),
-                 parent),
+    : AdminSheet(session, QStringLiteral("New Canned Response"), QStringLiteral("Create"), QSize(420, 300),
+                 std::move(onDone), parent),
       m_shortcut(new QLineEdit(this)), m_body(new GrowingTextEdit(3, 8, this)), m_product(new QComboBox(this))
 {
-    m_product->addItem(tr("All products"));
+    m_product->addItem(QStringLiteral("All products"));
     for (const Product& product : session->products())
         m_product->addItem(product.name, product.id);
 
     QFormLayout* form = addSection();
-    addRow(form, tr("Shortcut"), m_shortcut);
-    addRow(form, tr("Body"), m_body);
-    addRow(form, tr("Product"), m_product);
+    addRow(form, QStringLiteral("Shortcut"), m_shortcut);
+    addRow(form, QStringLiteral("Body"), m_body);
+    addRow(form, QStringLiteral("Product"), m_product);
 
     connect(m_shortcut, &QLineEdit::textChanged, this, &CreateCannedSheet::updateConfirm);
     connect(m_body, &QPlainTextEdit::textChanged, this, &CreateCannedSheet::updateConfirm);

@@ -4,12 +4,13 @@
 #include <QLineEdit>
 
 CreateProductSheet::CreateProductSheet(Session* session, OnDone onDone, QWidget* parent)
-    : AdminSheet(session, tr("New Product"), tr("Create"), QSize(380, 220), std::move(onDone), parent),
+    : AdminSheet(session, QStringLiteral("New Product"), QStringLiteral("Create"), QSize(380, 220),
+                 std::move(onDone), parent),
       m_name(new QLineEdit(this)), m_slug(new QLineEdit(this))
 {
     QFormLayout* form = addSection();
-    addRow(form, tr("Name"), m_name);
-    addRow(form, tr("Slug"), m_slug);
+    addRow(form, QStringLiteral("Name"), m_name);
+    addRow(form, QStringLiteral("Slug"), m_slug);
     for (QLineEdit* field : {m_name, m_slug})
         connect(field, &QLineEdit::textChanged, this, &CreateProductSheet::updateConfirm);
     updateConfirm();

@@ -18,27 +18,28 @@ std::optional<QString> unlessEmpty(const QString& text)
 } // namespace
 
 EditProductSheet::EditProductSheet(Session* session, Product product, OnDone onDone, QWidget* parent)
-    : AdminSheet(session, tr("Edit Product"), tr("Save"), QSize(420, 420), std::move(onDone), parent),
+    : AdminSheet(session, QStringLiteral("Edit Product"), QStringLiteral("Save"), QSize(420, 420),
+                 std::move(onDone), parent),
       m_product(std::move(product)), m_name(new QLineEdit(this)), m_widgetTitle(new QLineEdit(this)),
       m_accentHex(new QLineEdit(this)), m_positionPicker(new QComboBox(this)),
       m_greetingEnabled(new QCheckBox(this)), m_greetingDelay(new QLineEdit(this)),
       m_greetingText(new GrowingTextEdit(1, 4, this))
 {
-    addRow(addSection(), tr("Name"), m_name);
+    addRow(addSection(), QStringLiteral("Name"), m_name);
 
-    QFormLayout* widget = addSection(tr("Widget"));
+    QFormLayout* widget = addSection(QStringLiteral("Widget"));
     m_widgetTitle->setPlaceholderText(QStringLiteral("Chat"));
     m_accentHex->setPlaceholderText(QStringLiteral("#c2410c"));
-    m_positionPicker->addItem(tr("Right"), QStringLiteral("right"));
-    m_positionPicker->addItem(tr("Left"), QStringLiteral("left"));
-    addRow(widget, tr("Header title"), m_widgetTitle);
-    addRow(widget, tr("Accent color"), m_accentHex);
-    addRow(widget, tr("Position"), m_positionPicker);
+    m_positionPicker->addItem(QStringLiteral("Right"), QStringLiteral("right"));
+    m_positionPicker->addItem(QStringLiteral("Left"), QStringLiteral("left"));
+    addRow(widget, QStringLiteral("Header title"), m_widgetTitle);
+    addRow(widget, QStringLiteral("Accent color"), m_accentHex);
+    addRow(widget, QStringLiteral("Position"), m_positionPicker);
 
-    QFormLayout* greeting = addSection(tr("Greeting"));
-    addRow(greeting, tr("Enabled"), m_greetingEnabled);
-    addRow(greeting, tr("Delay (seconds)"), m_greetingDelay);
-    addRow(greeting, tr("Text"), m_greetingText);
+    QFormLayout* greeting = addSection(QStringLiteral("Greeting"));
+    addRow(greeting, QStringLiteral("Enabled"), m_greetingEnabled);
+    addRow(greeting, QStringLiteral("Delay (seconds)"), m_greetingDelay);
+    addRow(greeting, QStringLiteral("Text"), m_greetingText);
 
     populate();
 

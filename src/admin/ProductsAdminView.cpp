@@ -19,7 +19,8 @@ QString describe(const Product& product)
 } // namespace
 
 ProductsAdminView::ProductsAdminView(Session* session, QWidget* parent)
-    : AdminListScreen(session, tr("Products"), tr("New product"), parent), m_model(&describe)
+    : AdminListScreen(session, QStringLiteral("Products"), QStringLiteral("New product"), parent),
+      m_model(&describe)
 {
     listView()->setModel(&m_model);
     listView()->setItemDelegate(new ProductRowDelegate(&m_model, this));
@@ -58,6 +59,7 @@ void ProductsAdminView::showContextMenu(const QPoint& position)
     const QString key = *m_model.at(index.row()).publicKey;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(tr("Copy Public Key"), this, [key] { QGuiApplication::clipboard()->setText(key); });
+    menu->addAction(QStringLiteral("Copy Public Key"), this,
+                    [key] { QGuiApplication::clipboard()->setText(key); });
     menu->popup(listView()->viewport()->mapToGlobal(position));
 }

@@ -1,7 +1,7 @@
 #include "app/DeepLink.h"
 
-#include "app/Logging.h"
 #include "push/ConversationId.h"
+#include "server/Logging.h"
 #include "session/Session.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "app/LoginView.h"
 
-#include "app/Logging.h"
 #include "app/LoginControls.h"
 #include "app/SettingsView.h"
 #include "app/Theme.h"
+#include "server/Logging.h"
 #include "session/Session.h"
 
 #include <QLabel>

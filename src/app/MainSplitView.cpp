@@ -44,6 +44,31 @@ protected:
     }
 };
 
+// Puts the focusable widgets of `columns` into one Tab order, column after column, each column's
+// widgets in the order they already have among themselves.
+void chainFocus(QWidget* window, const QList<QWidget*>& columns)
+{
+    QList<QWidget*> chain;
+    QWidget* w = window;
+    do {
+        if (w->focusPolicy() != Qt::NoFocus)
+            chain.append(w);
+        w = w->nextInFocusChain();
+    } while (w != window);
+    QWidget* previous = nullptr;
+    for (QWidget* column : columns) {
+        if (!column)
+            continue;
+        for (QWidget* stop : std::as_const(chain)) {
+            if (stop != column && !column->isAncestorOf(stop))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
 } // namespace
 
 DetailColumn::DetailColumn(Session* session, QWidget* parent)
@@ -148,8 +173,19 @@ MainSplitView::MainSplitView(Session* session, QWidget* parent)
     static_cast<ColumnSplitter*>(m_splitter)->resized = [this] { shareWidth(); };
     connect(session, &Session::showVisitorPanelChanged, this, &MainSplitView::shareWidth);
     connect(session, &Session::selectedConversationIdChanged, this, &MainSplitView::shareWidth);
+    // The detail column has made its views by the time these run.
+    connect(session, &Session::showVisitorPanelChanged, this, &MainSplitView::orderFocus);
+    connect(session, &Session::selectedConversationIdChanged, this, &MainSplitView::orderFocus);
+    orderFocus();
     connect(m_sidebar, &SidebarView::settingsRequested, this, &MainSplitView::openSettings);
     shareWidth();
+}
+
+// Tab follows the columns as they are read, also after the detail column made new views (which
+// join the end of the window's order).
+void MainSplitView::orderFocus()
+{
+    chainFocus(this, {m_sidebar, m_splitter->widget(1), m_detail->conversationView(), m_detail->visitorPanel()});
 }
 
 void MainSplitView::shareWidth()

@@ -59,6 +59,7 @@ public:
 
 private:
     void shareWidth();
+    void orderFocus();
 
     Session* m_session;
     QSplitter* m_splitter;

@@ -3,13 +3,13 @@
 #include "app/AppConfig.h"
 #include "app/AppIdentity.h"
 #include "app/DeepLink.h"
-#include "app/Logging.h"
 #include "app/MainWindow.h"
 #include "app/Symbols.h"
 #include "app/ThemeTint.h"
 #include "app/WindowController.h"
 #include "server/InMemoryTokenStore.h"
 #include "server/Keychain.h"
+#include "server/Logging.h"
 #include "session/Session.h"
 
 #include <QApplication>

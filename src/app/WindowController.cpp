@@ -1,8 +1,8 @@
 #include "app/WindowController.h"
 
-#include "app/Logging.h"
 #include "app/RootView.h"
 #include "app/WindowTitle.h"
+#include "server/Logging.h"
 #include "session/Session.h"
 
 #include <QAction>

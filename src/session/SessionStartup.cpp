@@ -1,9 +1,9 @@
 #include "session/Session.h"
 
 #include "push/PushManager.h"
+#include "server/Logging.h"
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
-#include "session/Logging.h"
 #include "session/SessionTimer.h"
 
 #include <QSettings>

@@ -1,16 +1,15 @@
 #include "workspace/AttachmentImageCache.h"
 
+#include "server/Logging.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
 
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcAttachment, "tellwick.attachment")
 
 namespace {
 
@@ -18,16 +17,16 @@ namespace {
 constexpr QSize keptSize{440, 360};
 constexpr qint64 defaultCapacity = 32 * 1024 * 1024;
 
-// The pixel bytes a read at `scaled` takes. JPEG decodes at a power-of-two fraction of each side,
+// The pixels a read at `scaled` decodes. JPEG decodes at a power-of-two fraction of each side,
 // an eighth at best, before the last scaling step; the other readers may decode the whole image
 // first (a one-bit PNG does), so theirs are counted at full size.
-qint64 decodedBytes(const QImageReader& reader, QSize full, QSize scaled)
+qint64 decodedPixels(const QImageReader& reader, QSize full, QSize scaled)
 {
     const qint64 fullPixels = qint64(full.width()) * full.height();
     if (reader.format() != "jpeg")
-        return 4 * fullPixels;
-    const qint64 eighth = qint64((full.width() + 7) / 8) * ((full.height() + 7) / 8);
-    return 4 * qMax(qint64(scaled.width()) * scaled.height(), qMin(eighth, fullPixels));
+        return fullPixels;
+    const qint64 eighth = ((qint64(full.width()) + 7) / 8) * ((qint64(full.height()) + 7) / 8);
+    return qMax(qint64(scaled.width()) * scaled.height(), qMin(eighth, fullPixels));
 }
 
 QImage decode(const QByteArray& bytes, qint64 maxPixelBytes)
@@ -41,7 +40,7 @@ QImage decode(const QByteArray& bytes, qint64 maxPixelBytes)
         return {};
     const bool shrink = size.width() > keptSize.width() || size.height() > keptSize.height();
     const QSize shown = shrink ? size.scaled(keptSize, Qt::KeepAspectRatio).expandedTo({1, 1}) : size;
-    if (decodedBytes(reader, size, shown) > maxPixelBytes)
+    if (decodedPixels(reader, size, shown) > maxPixelBytes / 4) // four bytes a pixel
         return {};
     if (shrink)
         reader.setScaledSize(shown);

@@ -2,6 +2,7 @@
 
 #include "session/Session.h"
 #include "workspace/ConversationRow.h"
+#include "workspace/VisitorDescription.h"
 
 ConversationListModel::ConversationListModel(Session* session, QObject* parent)
     : QAbstractListModel(parent), m_session(session)
@@ -51,7 +52,8 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(row);
     }
     case Qt::AccessibleTextRole: {
-        QStringList parts{c.visitor.name};
+        // The row draws nothing for an empty name; it is read by the fallback the other views show.
+        QStringList parts{VisitorDescription::visitorName(c.visitor)};
         ConversationRow row{c, std::nullopt, m_session->typingPreviews().value(c.id),
                             m_session->viewers().value(c.id)};
         if (row.showsUnreadDot())

@@ -44,6 +44,32 @@ MessageBubble::Colours MessageBubble::agentColours(bool dark)
     return {QColor(Qt::white), grey(0.08)};
 }
 
+MessageBubble::NoteHeader MessageBubble::noteHeader(const QString& caption, bool mentionsMe, const QRect& header,
+                                                    const MessageStyle::Fonts& fonts)
+{
+    constexpr int spacing = 5;
+    const QFontMetrics captionMetrics(fonts.system10);
+    const QFontMetrics mentionMetrics(fonts.system10Medium);
+    NoteHeader h;
+    int mentionRoom = 0;
+    if (mentionsMe) {
+        const QString mention = QStringLiteral("Mentioned you");
+        // The whole rectangle the glyphs cover, so the last letter is never cut at the edge.
+        const int whole = qMax(mentionMetrics.horizontalAdvance(mention), mentionMetrics.boundingRect(mention).right() + 1);
+        mentionRoom = qMin(whole, header.width());
+        h.mention = mentionRoom < whole ? DisplayText::elidedLine(mention, mentionMetrics, mentionRoom) : mention;
+    }
+    const int captionRoom = qMax(0, header.width() - (mentionsMe ? mentionRoom + spacing : 0));
+    h.caption = DisplayText::elidedLine(caption, captionMetrics, captionRoom);
+    const int captionWidth = qMin(captionRoom, captionMetrics.horizontalAdvance(h.caption));
+    h.captionRect = QRect(header.left(), header.top(), captionRoom, header.height());
+    if (mentionsMe) {
+        const int x = header.left() + (captionWidth > 0 ? captionWidth + spacing : 0);
+        h.mentionRect = QRect(x, header.top(), qMax(0, header.right() + 1 - x), header.height());
+    }
+    return h;
+}
+
 const QFont& MessageBubble::bodyFont(const Message& message, const MessageStyle::Fonts& fonts)
 {
     return message.sender == MessageSender::System ? fonts.caption : fonts.body;
@@ -165,18 +191,16 @@ void MessageBubble::paint(QPainter* painter, const QPoint& origin, const Input& 
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(card);
         painter->setClipping(false);
+        const NoteHeader header = noteHeader(input.noteCaption, input.mentionsMe, g.noteHeader, fonts);
         painter->setFont(fonts.system10);
         painter->setPen(MessageStyle::secondary(palette));
-        const QFontMetrics metrics(fonts.system10);
-        const QString caption = DisplayText::elidedLine(input.noteCaption, metrics, g.noteHeader.width());
-        painter->drawText(g.noteHeader, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
-        if (input.mentionsMe) {
-            const int x = g.noteHeader.left() + metrics.horizontalAdvance(caption) + 5;
+        painter->drawText(header.captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          header.caption);
+        if (!header.mention.isEmpty()) {
             painter->setFont(fonts.system10Medium);
             painter->setPen(Theme::accentText(palette));
-            painter->drawText(
-                QRect(x, g.noteHeader.top(), qMax(0, g.noteHeader.right() - x), g.noteHeader.height()),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("Mentioned you"));
+            painter->drawText(header.mentionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              header.mention);
         }
     }
     if (text && !g.text.isEmpty()) {

@@ -52,6 +52,18 @@ struct Geometry {
     QRect noteHeader;
 };
 
+// The note card's header line: the caption, then "Mentioned you" when the note mentions the
+// signed-in agent. The mark keeps its room and the caption is elided first; only a header too
+// narrow for the mark alone elides the mark too.
+struct NoteHeader {
+    QString caption;
+    QRect captionRect;
+    QString mention; // empty when the note does not mention the signed-in agent
+    QRect mentionRect;
+};
+NoteHeader noteHeader(const QString& caption, bool mentionsMe, const QRect& header,
+                      const MessageStyle::Fonts& fonts);
+
 // `textSize` measures the body within a width; `attachmentSize` sizes the attachment within one.
 Geometry geometry(const Input& input, const MessageStyle::Fonts& fonts,
                   const std::function<QSizeF(qreal)>& textSize,

@@ -1,7 +1,10 @@
 #include "workspace/MessageListModel.h"
 
 #include "workspace/LiveBlocks.h"
+#include "workspace/MessageBubble.h"
+#include "workspace/MessageRowName.h"
 #include "workspace/ReadReceipt.h"
+#include "workspace/VisitorDescription.h"
 
 #include <algorithm>
 
@@ -125,10 +128,13 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return r.kind == RowKind::Message ? r.message->body : r.text;
     case Qt::AccessibleTextRole:
         switch (r.kind) {
-        case RowKind::Message:
-            if (r.message->body.isEmpty() && r.message->attachment)
-                return r.message->attachment->name.value_or(QStringLiteral("Attachment"));
-            return r.message->body;
+        case RowKind::Message: {
+            const std::optional<Conversation> c = conversation();
+            const MessageRowName name{VisitorDescription::visitorName(c ? c->visitor : Visitor{}),
+                                      m_session->agentName(r.message->agentId),
+                                      MessageBubble::mentionsMe(*r.message, m_session->agent()), QLocale()};
+            return name(*r.message);
+        }
         case RowKind::Rating:
             return LiveBlocks::ratingLine(r.rating->score);
         case RowKind::TypingIndicator:

@@ -49,6 +49,7 @@ private slots:
     void columnsShareTheWidth();
     void columnsHoldAcrossTextChanges();
     void defaultAndMinimumWithVisitorPanel();
+    void tabFollowsTheColumns();
     void sidebarWritesTheFilters();
     void unlistedProductFilterSelectsNothing();
     void snoozeSwitchRefreshesOncePerFlip();
@@ -328,6 +329,44 @@ void TestMainWindow::defaultAndMinimumWithVisitorPanel()
     session->setShowVisitorPanel(false);
     QTRY_COMPARE(main->splitter()->sizes().mid(0, 2),
                  (QList<int>{ColumnWidths::sidebarIdeal, ColumnWidths::listIdeal}));
+}
+
+// Tab goes through the columns as they are read: sidebar, list, conversation, composer, visitor
+// panel, also after another conversation is opened beside the panel.
+void TestMainWindow::tabFollowsTheColumns()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    MainWindow window(session.get());
+    showConversationWithPanel(window, session.get());
+    if (QTest::currentTestFailed())
+        return;
+    MainSplitView* main = window.rootView()->mainView();
+    const auto columnsInTabOrder = [&] {
+        QWidget* conversation = main->detail()->conversationView();
+        const QList<QWidget*> columns{main->sidebar(), main->splitter()->widget(1), conversation,
+                                      conversation->findChild<MessageComposer*>(), main->detail()->visitorPanel()};
+        QList<int> visited;
+        QWidget* start = main->sidebar()->settingsButton();
+        QWidget* w = start;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+                int column = -1;
+                for (int i = 0; i < columns.size(); ++i) {
+                    if (columns[i] == w || columns[i]->isAncestorOf(w))
+                        column = i;
+                }
+                if (visited.isEmpty() || visited.last() != column)
+                    visited.append(column);
+            }
+            w = w->nextInFocusChain();
+        } while (w != start);
+        return visited;
+    };
+    QCOMPARE(columnsInTabOrder(), (QList<int>{0, 1, 2, 3, 4}));
+    session->setSelectedConversationId(QString::fromLatin1(DevServer::fixtureConvMine));
+    QTRY_VERIFY(session->messages().contains(QString::fromLatin1(DevServer::fixtureConvMine)));
+    QCOMPARE(columnsInTabOrder(), (QList<int>{0, 1, 2, 3, 4}));
 }
 
 void TestMainWindow::sidebarWritesTheFilters()

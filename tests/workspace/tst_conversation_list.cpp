@@ -269,7 +269,7 @@ private slots:
     void realtimeMessageMovesRowToTop()
     {
         ListHarness h;
-        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAgentId), true));
+        QVERIFY(h.signIn(SignedIn::Start::Live));
         Column column(h.session.get());
         ConversationListProxy* proxy = column.view->conversations();
         auto* source = qobject_cast<ConversationListModel*>(proxy->sourceModel());
@@ -305,7 +305,7 @@ private slots:
     void typingPreviewAndViewersOnRow()
     {
         ListHarness h;
-        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAgentId), true));
+        QVERIFY(h.signIn(SignedIn::Start::Live));
         Column column(h.session.get());
         ConversationListProxy* proxy = column.view->conversations();
         QSignalSpy resets(proxy, &QAbstractItemModel::modelReset);
@@ -330,6 +330,25 @@ private slots:
         QVERIFY(!changes.isEmpty());
         QCOMPARE(resets.size(), 0);
         QCOMPARE(listedIds(*proxy), (QStringList{convOther, convMine, convOpen})); // presence moves nothing
+    }
+
+    // A visitor without a name draws no name on the row; assistive technology reads the fallback.
+    void namelessVisitorIsReadAsVisitor()
+    {
+        ListHarness h;
+        h.server.addConversation({{"_id", "conv-nameless"},
+                                  {"productId", "prod-a"},
+                                  {"visitor", QJsonObject{{"name", ""}, {"email", "anon@example.com"}}},
+                                  {"status", "open"},
+                                  {"visitorUnread", 0},
+                                  {"agentUnread", 1},
+                                  {"lastMessagePreview", "error.png"},
+                                  {"createdAt", "2024-05-01T10:00:00.000Z"}});
+        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAdminId)));
+        Column column(h.session.get());
+        const QModelIndex row = column.view->conversations()->indexOf(QStringLiteral("conv-nameless"));
+        QVERIFY(row.isValid());
+        QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Visitor, Unread, error.png"));
     }
 
     // A hit in another status, product and queue is opened: filters follow, the search clears.

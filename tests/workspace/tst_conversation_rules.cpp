@@ -3,6 +3,7 @@
 #include "workspace/ConversationDetailView.h"
 #include "workspace/LiveBlocks.h"
 #include "workspace/MessageBubble.h"
+#include "workspace/MessageRowName.h"
 #include "workspace/MessageStyle.h"
 #include "workspace/ReadReceipt.h"
 #include "workspace/TextLayoutCache.h"
@@ -10,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <limits>
@@ -46,6 +49,7 @@ Q_DECLARE_METATYPE(std::optional<QDateTime>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(Attachment)
+Q_DECLARE_METATYPE(Message)
 Q_DECLARE_METATYPE(AttachmentView::Form)
 
 class TestConversationRules : public QObject {
@@ -71,6 +75,10 @@ private slots:
     void liveBlockTexts();
     void bubbleRules();
     void lineBreaksKept();
+    void noteHeaderKeepsTheMention_data();
+    void noteHeaderKeepsTheMention();
+    void messageRowNames_data();
+    void messageRowNames();
     void overridesStayInTheirText_data();
     void overridesStayInTheirText();
 };
@@ -362,6 +370,91 @@ void TestConversationRules::lineBreaksKept()
     const QSizeF one = MessageStyle::measure(QStringLiteral("x"), font, 1000);
     const QSizeF three = MessageStyle::measure(MessageStyle::displayText("x\r\ny\nz"), font, 1000);
     QVERIFY(three.height() > 2.5 * one.height());
+}
+
+void TestConversationRules::noteHeaderKeepsTheMention_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("wide card") << 500 << true;
+    QTest::newRow("narrow card: the caption gives way") << 150 << true;
+    QTest::newRow("room for the mark alone") << 90 << true;
+    QTest::newRow("too narrow for the mark") << 40 << false;
+}
+
+void TestConversationRules::noteHeaderKeepsTheMention()
+{
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    const MessageStyle::Fonts fonts = MessageStyle::Fonts::from(QApplication::font());
+    const QFontMetrics mention(fonts.system10Medium);
+    const QFontMetrics caption(fonts.system10);
+    const QRect line(12, 10, width, caption.height());
+    const MessageBubble::NoteHeader header = MessageBubble::noteHeader(
+        QStringLiteral("Internal note \u00b7 Ada Park-Lindqvist"), true, line, fonts);
+    // Whatever shows is whole or ends in an ellipsis, inside its own rectangle inside the line.
+    QCOMPARE(header.mention == QStringLiteral("Mentioned you"), whole);
+    if (!whole)
+        QVERIFY(header.mention.endsWith(QChar(0x2026)));
+    QVERIFY(mention.boundingRect(header.mention).right() + 1 <= header.mentionRect.width());
+    QVERIFY(mention.horizontalAdvance(header.mention) <= header.mentionRect.width());
+    QVERIFY(header.mentionRect.right() <= line.right());
+    QVERIFY(caption.horizontalAdvance(header.caption) <= header.captionRect.width());
+    QVERIFY(header.caption.isEmpty() || header.caption == QStringLiteral("Internal note \u00b7 Ada Park-Lindqvist") ||
+            header.caption.endsWith(QChar(0x2026)));
+    if (!header.caption.isEmpty())
+        QVERIFY(header.captionRect.left() + caption.horizontalAdvance(header.caption) < header.mentionRect.left());
+    // Without a mention the caption has the whole line.
+    const MessageBubble::NoteHeader plain =
+        MessageBubble::noteHeader(QStringLiteral("Internal note"), false, line, fonts);
+    QVERIFY(plain.mention.isEmpty());
+    QCOMPARE(plain.captionRect.width(), width);
+}
+
+void TestConversationRules::messageRowNames_data()
+{
+    QTest::addColumn<Message>("message");
+    QTest::addColumn<QString>("visitor");
+    QTest::addColumn<std::optional<QString>>("author");
+    QTest::addColumn<bool>("mentionsMe");
+    QTest::addColumn<QString>("expected");
+    const QString at = QLocale(QLocale::English, QLocale::UnitedStates)
+                           .toString(t0.addSecs(60).toLocalTime().time(), QLocale::ShortFormat);
+    const std::optional<QString> bo = QStringLiteral("Bo Chen");
+    const std::optional<QString> nobody;
+
+    QTest::newRow("visitor") << msg("v", MessageSender::Visitor, 1) << "Carla Diaz" << nobody << false
+                             << "Message from Carla Diaz, " + at + ": text";
+    QTest::newRow("reply") << msg("a", MessageSender::Agent, 1) << "Carla" << bo << false
+                           << "Reply from Bo Chen, " + at + ": text";
+    QTest::newRow("reply by someone unknown")
+        << msg("a", MessageSender::Agent, 1) << "Carla" << nobody << false << "Reply, " + at + ": text";
+    QTest::newRow("note mentioning me") << msg("n", MessageSender::Note, 1) << "Carla" << bo << true
+                                        << "Internal note from Bo Chen, mentioned you, " + at + ": text";
+    QTest::newRow("system") << msg("s", MessageSender::System, 1) << "Carla" << nobody << false
+                            << "System message, " + at + ": text";
+    QTest::newRow("no time") << msg("a", MessageSender::Agent) << "Carla" << bo << false
+                             << "Reply from Bo Chen: text";
+    Message file = msg("f", MessageSender::Visitor, 1);
+    file.body.clear();
+    file.attachment = Attachment{.name = QStringLiteral("receipt.png")};
+    QTest::newRow("attachment alone") << file << "Carla" << nobody << false
+                                      << "Message from Carla, " + at + ": receipt.png";
+    file.body = QStringLiteral("Here");
+    file.attachment->name.reset();
+    QTest::newRow("body and an unnamed attachment") << file << "Carla" << nobody << false
+                                                    << "Message from Carla, " + at + ": Here, Attachment";
+}
+
+void TestConversationRules::messageRowNames()
+{
+    QFETCH(Message, message);
+    QFETCH(QString, visitor);
+    QFETCH(std::optional<QString>, author);
+    QFETCH(bool, mentionsMe);
+    QFETCH(QString, expected);
+    const MessageRowName name{visitor, author, mentionsMe, QLocale(QLocale::English, QLocale::UnitedStates)};
+    QCOMPARE(name(message), expected);
 }
 
 // A right-to-left override in a file name shows as a visible mark, so "photo\u202Egnp.exe" reads as

@@ -219,7 +219,7 @@ void TestConversationView::realtimeMessageAppendsOnceAndScrolls()
                              {"sender", i % 3 ? "visitor" : "agent"},
                              {"body", QStringLiteral("message %1").arg(i)},
                              {"createdAt", iso(start.addSecs(i * 30))}});
-    QVERIFY(f.signIn(true));
+    QVERIFY(f.signIn(SignedIn::Start::Live));
     ConversationDetailView* view = f.open("conv-open", {480, 360});
     QSignalSpy loaded(view, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
@@ -317,7 +317,7 @@ void TestConversationView::messagesFromMeanwhileKeepTheirRows()
 {
     ConversationFixture f;
     f.timings.socket.reconnectBase = 20ms;
-    QVERIFY(f.signIn(true));
+    QVERIFY(f.signIn(SignedIn::Start::Live));
     const QString id = QString::fromLatin1(DevServer::fixtureConvOpen);
     f.session->setSelectedConversationId(id);
     const auto serverIds = [&] {
@@ -410,7 +410,7 @@ void TestConversationView::readMarkMoves()
 void TestConversationView::liveBlocksComeAndGo()
 {
     ConversationFixture f;
-    QVERIFY(f.signIn(true));
+    QVERIFY(f.signIn(SignedIn::Start::Live));
     ConversationDetailView* view = f.open("conv-mine");
     QSignalSpy loaded(view, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
@@ -777,13 +777,17 @@ void TestConversationView::textSelectsAndCopies()
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), body);
 
-    // Assistive technology reads the painted rows as list items named by their text.
+    // Assistive technology reads the painted rows as list items named by kind, sender, time and text.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
     QCOMPARE(accessible->role(), QAccessible::List);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Messages"));
     QCOMPARE(accessible->childCount(), list->model()->rowCount());
     QAccessibleInterface* first = accessible->child(0);
-    QCOMPARE(first->text(QAccessible::Name), body);
+    const Message& message = f.session->messages().value("conv-open").first();
+    QCOMPARE(first->text(QAccessible::Name),
+             QStringLiteral("Message from %1, %2: %3")
+                 .arg(view->messageModel()->conversation()->visitor.name,
+                      QLocale().toString(message.createdAt->toLocalTime().time(), QLocale::ShortFormat), body));
     QCOMPARE(accessible->indexOfChild(first), 0);
     QCOMPARE(accessible->childAt(first->rect().center().x(), first->rect().center().y()), first);
 }
@@ -799,7 +803,7 @@ void TestConversationView::replacedViewWritesNothing()
     QSignalSpy loaded(next, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
     QTRY_COMPARE(f.listed("conv-open")->agentUnread, 0); // the session still stored it
-    QTest::qWait(200);
+    QVERIFY(f.answered()); // the first view's replies too
     int cannedRequests = 0;
     for (const RecordedRequest& r : f.server.requests())
         cannedRequests += r.path.startsWith(QLatin1String("/v1/agent/canned")) ? 1 : 0;

@@ -1,3 +1,0 @@
-#include "session/Logging.h"
-
-Q_LOGGING_CATEGORY(lcSession, "tellwick.session", QtInfoMsg)
