@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr qsizetype minimumQueryLength = 2;
 constexpr qint64 searchLimit = 30;
 
 } // namespace

@@ -44,10 +44,8 @@ std::optional<Conversation> MessageListModel::conversation() const
 {
     if (!m_session)
         return std::nullopt;
-    for (const Conversation& conversation : m_session->conversations()) {
-        if (conversation.id == m_conversationId)
-            return conversation;
-    }
+    if (const Conversation* conversation = m_session->conversation(m_conversationId))
+        return *conversation;
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "session/SessionText.h"
 
 #include <QSignalSpy>
 
@@ -6,6 +7,8 @@ class TestSessionSearch : public QObject {
     Q_OBJECT
 
 private slots:
+    void characters_data();
+    void characters();
     void threshold_data();
     void threshold();
     void debounceSendsTheLastTextOnce();
@@ -40,6 +43,25 @@ ScriptedReply slowHits(int delayMs)
 }
 
 } // namespace
+
+void TestSessionSearch::characters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("count");
+    QTest::newRow("empty") << QString() << qsizetype(0);
+    QTest::newRow("letters") << QStringLiteral("ab") << qsizetype(2);
+    QTest::newRow("emoji") << QStringLiteral("\U0001F600") << qsizetype(1);
+    QTest::newRow("family") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") << qsizetype(1);
+    QTest::newRow("combining mark") << QStringLiteral("e\u0301") << qsizetype(1);
+    QTest::newRow("flag and letter") << QStringLiteral("\U0001F1E9\U0001F1EAx") << qsizetype(2);
+}
+
+void TestSessionSearch::characters()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, count);
+    QCOMPARE(graphemeCount(text), count);
+}
 
 void TestSessionSearch::threshold_data()
 {

@@ -104,9 +104,8 @@ struct LocalStore {
 
     std::optional<Conversation> listed(const QString& id) const
     {
-        for (const Conversation& c : session->conversations())
-            if (c.id == id)
-                return c;
+        if (const Conversation* conversation = session->conversation(id))
+            return *conversation;
         return std::nullopt;
     }
 
