@@ -3,6 +3,7 @@
 #include "app/ContentUnavailableView.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "workspace/ConversationListModel.h"
 #include "workspace/ConversationListProxy.h"
@@ -315,5 +316,5 @@ void ConversationListView::openHit(const QModelIndex& index)
 
 void ConversationListView::refresh()
 {
-    m_session->refreshConversations();
+    detached(m_session->refreshConversations());
 }

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "server/Cancellation.h"
+#include "server/Detached.h"
 
 using namespace std::chrono_literals;
 
@@ -28,7 +29,7 @@ void TestCancellation::sleepRunsItsCourse()
 {
     CancellationToken token;
     std::optional<bool> result;
-    sleepInto(&result, 20ms, token);
+    detached(sleepInto(&result, 20ms, token));
     QTRY_VERIFY(result.has_value());
     QVERIFY(*result);
 }
@@ -39,7 +40,7 @@ void TestCancellation::cancelWakesTheSleeperEarly()
     std::optional<bool> result;
     QElapsedTimer clock;
     clock.start();
-    sleepInto(&result, 1h, token);
+    detached(sleepInto(&result, 1h, token));
     QVERIFY(!result.has_value());
     token.cancel();
     QTRY_VERIFY(result.has_value());
@@ -52,7 +53,7 @@ void TestCancellation::alreadyCancelledReturnsAtOnce()
     CancellationToken token;
     token.cancel();
     std::optional<bool> result;
-    sleepInto(&result, 1h, token);
+    detached(sleepInto(&result, 1h, token));
     QTRY_VERIFY(result.has_value());
     QVERIFY(!*result);
 }

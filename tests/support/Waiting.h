@@ -3,6 +3,8 @@
 // Waiting for what runs on by itself: a store task left to finish, or a condition in an event
 // loop that does not nap.
 
+#include "server/Detached.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -21,7 +23,7 @@ template <class T> QCoro::Task<> markWhenDone(QCoro::Task<T> task, std::shared_p
 template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
 {
     auto done = std::make_shared<bool>(false);
-    markWhenDone(std::move(task), done);
+    detached(markWhenDone(std::move(task), done));
     return done;
 }
 
