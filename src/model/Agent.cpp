@@ -23,17 +23,12 @@ size_t qHash(const Agent& agent, size_t seed)
 
 Decoded<Agent> JsonReader<Agent>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    Agent agent{
-        .id = r.required<QString>("_id"),
-        .name = r.required<QString>("name"),
-        .email = r.optional<QString>("email").value_or(QString()),
-        .role = r.required<AgentRole>("role"),
-        .productIds = r.optional<QList<QString>>("productIds"),
-        .notifyMode = r.lenient<NotifyMode>("notifyMode"),
-        .mutedConversationIds = r.optional<QList<QString>>("mutedConversationIds"),
-    };
-    return r.finish(std::move(agent));
+    using namespace JsonRead;
+    return object<Agent>(value, required<&Agent::id>("_id"), required<&Agent::name>("name"),
+                         optional<&Agent::email>("email"), required<&Agent::role>("role"),
+                         optional<&Agent::productIds>("productIds"),
+                         lenient<&Agent::notifyMode>("notifyMode"),
+                         optional<&Agent::mutedConversationIds>("mutedConversationIds"));
 }
 
 QJsonValue JsonWriter<Agent>::write(const Agent& agent)

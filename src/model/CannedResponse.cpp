@@ -23,15 +23,11 @@ size_t qHash(const CannedResponse& canned, size_t seed)
 
 Decoded<CannedResponse> JsonReader<CannedResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    CannedResponse canned{
-        .id = r.required<QString>("_id"),
-        .productId = r.optional<QString>("productId"),
-        .shortcut = r.required<QString>("shortcut"),
-        .body = r.required<QString>("body"),
-        .createdAt = r.optional<QDateTime>("createdAt"),
-    };
-    return r.finish(std::move(canned));
+    using namespace JsonRead;
+    return object<CannedResponse>(
+        value, required<&CannedResponse::id>("_id"), optional<&CannedResponse::productId>("productId"),
+        required<&CannedResponse::shortcut>("shortcut"), required<&CannedResponse::body>("body"),
+        optional<&CannedResponse::createdAt>("createdAt"));
 }
 
 QJsonValue JsonWriter<CannedResponse>::write(const CannedResponse& canned)

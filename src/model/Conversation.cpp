@@ -37,35 +37,27 @@ size_t qHash(const Conversation& conversation, size_t seed)
 
 Decoded<Rating> JsonReader<Rating>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    Rating rating{
-        .score = r.required<qint64>("score"),
-        .comment = r.optional<QString>("comment"),
-    };
-    return r.finish(std::move(rating));
+    using namespace JsonRead;
+    return object<Rating>(value, required<&Rating::score>("score"), optional<&Rating::comment>("comment"));
 }
 
 Decoded<Conversation> JsonReader<Conversation>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    Conversation conversation{
-        .id = r.required<QString>("_id"),
-        .productId = r.required<QString>("productId"),
-        .visitor = r.required<Visitor>("visitor"),
-        .status = r.required<ConversationStatus>("status"),
-        .assigneeId = r.optional<QString>("assigneeId"),
-        .assignedAt = r.optional<QDateTime>("assignedAt"),
-        .snoozedUntil = r.optional<QDateTime>("snoozedUntil"),
-        .lastMessageAt = r.optional<QDateTime>("lastMessageAt"),
-        .lastMessagePreview = r.optional<QString>("lastMessagePreview"),
-        .visitorUnread = r.optional<qint64>("visitorUnread"),
-        .agentUnread = r.optional<qint64>("agentUnread"),
-        .visitorLastReadAt = r.optional<QDateTime>("visitorLastReadAt"),
-        .agentLastReadAt = r.optional<QDateTime>("agentLastReadAt"),
-        .rating = r.optional<Rating>("rating"),
-        .createdAt = r.optional<QDateTime>("createdAt"),
-    };
-    return r.finish(std::move(conversation));
+    using namespace JsonRead;
+    return object<Conversation>(
+        value, required<&Conversation::id>("_id"),
+        required<&Conversation::productId, SharedText>("productId"),
+        required<&Conversation::visitor>("visitor"), required<&Conversation::status>("status"),
+        optional<&Conversation::assigneeId, SharedText>("assigneeId"),
+        optional<&Conversation::assignedAt>("assignedAt"),
+        optional<&Conversation::snoozedUntil>("snoozedUntil"),
+        optional<&Conversation::lastMessageAt>("lastMessageAt"),
+        optional<&Conversation::lastMessagePreview>("lastMessagePreview"),
+        optional<&Conversation::visitorUnread>("visitorUnread"),
+        optional<&Conversation::agentUnread>("agentUnread"),
+        optional<&Conversation::visitorLastReadAt>("visitorLastReadAt"),
+        optional<&Conversation::agentLastReadAt>("agentLastReadAt"),
+        optional<&Conversation::rating>("rating"), optional<&Conversation::createdAt>("createdAt"));
 }
 
 QJsonValue JsonWriter<Rating>::write(const Rating& rating)

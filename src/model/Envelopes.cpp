@@ -4,80 +4,74 @@
 
 Decoded<LoginResponse> JsonReader<LoginResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    LoginResponse response{.token = r.required<QString>("token"), .agent = r.required<Agent>("agent")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<LoginResponse>(value, required<&LoginResponse::token>("token"),
+                                 required<&LoginResponse::agent>("agent"));
 }
 
 Decoded<MeResponse> JsonReader<MeResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    MeResponse response{.agent = r.required<Agent>("agent"), .products = r.lenientList<Product>("products")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<MeResponse>(value, required<&MeResponse::agent>("agent"),
+                              required<&MeResponse::products, Lossy<Product>>("products"));
 }
 
 Decoded<ConversationsResponse> JsonReader<ConversationsResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    ConversationsResponse response{.conversations = r.lenientList<Conversation>("conversations")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<ConversationsResponse>(
+        value, required<&ConversationsResponse::conversations, Lossy<Conversation>>("conversations"));
 }
 
 Decoded<ConversationDetailResponse>
 JsonReader<ConversationDetailResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    ConversationDetailResponse response{.conversation = r.required<Conversation>("conversation"),
-                                        .messages = r.lenientList<Message>("messages")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<ConversationDetailResponse>(
+        value, required<&ConversationDetailResponse::conversation>("conversation"),
+        required<&ConversationDetailResponse::messages, Lossy<Message>>("messages"));
 }
 
 Decoded<ConversationResponse> JsonReader<ConversationResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    ConversationResponse response{.conversation = r.required<Conversation>("conversation")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<ConversationResponse>(value, required<&ConversationResponse::conversation>("conversation"));
 }
 
 Decoded<MessageResponse> JsonReader<MessageResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    MessageResponse response{.message = r.required<Message>("message")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<MessageResponse>(value, required<&MessageResponse::message>("message"));
 }
 
 Decoded<SearchResponse> JsonReader<SearchResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    SearchResponse response{.results = r.lenientList<SearchResult>("results")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<SearchResponse>(value, required<&SearchResponse::results, Lossy<SearchResult>>("results"));
 }
 
 Decoded<ProductsResponse> JsonReader<ProductsResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    ProductsResponse response{.products = r.lenientList<Product>("products")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<ProductsResponse>(value, required<&ProductsResponse::products, Lossy<Product>>("products"));
 }
 
 Decoded<AgentsResponse> JsonReader<AgentsResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    AgentsResponse response{.agents = r.lenientList<Agent>("agents")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<AgentsResponse>(value, required<&AgentsResponse::agents, Lossy<Agent>>("agents"));
 }
 
 Decoded<AgentResponse> JsonReader<AgentResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    AgentResponse response{.agent = r.required<Agent>("agent")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<AgentResponse>(value, required<&AgentResponse::agent>("agent"));
 }
 
 Decoded<CannedResponsesResponse>
 JsonReader<CannedResponsesResponse>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    CannedResponsesResponse response{.canned = r.lenientList<CannedResponse>("canned")};
-    return r.finish(std::move(response));
+    using namespace JsonRead;
+    return object<CannedResponsesResponse>(
+        value, required<&CannedResponsesResponse::canned, Lossy<CannedResponse>>("canned"));
 }

@@ -12,6 +12,11 @@ QString text(std::string_view utf8)
     return TextInterner::text(utf8);
 }
 
+QString ownText(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 namespace {
 
 QString kindName(const simdjson::dom::element& value)
@@ -134,77 +139,8 @@ Decoded<QDateTime> JsonReader<QDateTime>::read(const simdjson::dom::element& val
     return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
 }
 
-namespace {
-// Member names are short; a plain loop beats a call to memcmp for them.
-bool sameKey(std::string_view a, const char* b, std::size_t size)
-{
-    if (a.size() != size)
-        return false;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
-quint64 keyBit(std::string_view key)
-{
-    return quint64(1) << ((key.size() * 7 + (key.empty() ? 0 : unsigned(key.front()))) & 63);
-}
-} // namespace
-
 JsonObjectReader::JsonObjectReader(const simdjson::dom::element& value)
 {
-    if (value.get_object().get(m_object) != simdjson::SUCCESS) {
+    if (value.get_object().get(m_object) != simdjson::SUCCESS)
         m_error = JsonRead::typeMismatch("object", value);
-        return;
-    }
-    m_next = m_object.begin();
-    m_end = m_object.end();
-}
-
-void JsonObjectReader::gatherMembers()
-{
-    m_gathered = true;
-    m_cursor = m_taken;
-    for (const simdjson::dom::key_value_pair member : m_object) {
-        m_members.append({member.key, member.value});
-        m_keyBits |= keyBit(member.key);
-    }
-}
-
-std::optional<simdjson::dom::element> JsonObjectReader::member(std::string_view key)
-{
-    if (failed())
-        return std::nullopt;
-    if (!m_gathered) {
-        if (m_next != m_end && sameKey(key, m_next.key_c_str(), m_next.key_length())) {
-            const simdjson::dom::element value = m_next.value();
-            ++m_next;
-            ++m_taken;
-            return value;
-        }
-        gatherMembers();
-    }
-    if (!(m_keyBits & keyBit(key)))
-        return std::nullopt;
-    const auto found = [this, key](qsizetype from, qsizetype to) -> std::optional<simdjson::dom::element> {
-        for (qsizetype i = from; i < to; ++i) {
-            if (sameKey(key, m_members[i].key.data(), m_members[i].key.size())) {
-                m_cursor = i + 1;
-                return m_members[i].value;
-            }
-        }
-        return std::nullopt;
-    };
-    const qsizetype cursor = m_cursor;
-    if (auto value = found(cursor, m_members.size()))
-        return value;
-    return found(0, cursor);
-}
-
-void JsonObjectReader::fail(DecodeError error)
-{
-    if (!m_error)
-        m_error = std::move(error);
 }

@@ -36,33 +36,23 @@ size_t qHash(const Message& message, size_t seed)
 
 Decoded<Attachment> JsonReader<Attachment>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    Attachment attachment{
-        .fileId = r.optional<QString>("fileId"),
-        .name = r.optional<QString>("name"),
-        .mime = r.optional<QString>("mime"),
-        .size = r.optional<qint64>("size"),
-        .kind = r.optional<AttachmentKind>("kind"),
-        .url = r.optional<QString>("url"),
-    };
-    return r.finish(std::move(attachment));
+    using namespace JsonRead;
+    return object<Attachment>(
+        value, optional<&Attachment::fileId>("fileId"), optional<&Attachment::name>("name"),
+        optional<&Attachment::mime, SharedText>("mime"), optional<&Attachment::size>("size"),
+        optional<&Attachment::kind>("kind"), optional<&Attachment::url>("url"));
 }
 
 Decoded<Message> JsonReader<Message>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    Message message{
-        .id = r.required<QString>("_id"),
-        .conversationId = r.required<QString>("conversationId"),
-        .sender = r.required<MessageSender>("sender"),
-        .agentId = r.optional<QString>("agentId"),
-        .via = r.optional<MessageVia>("via"),
-        .mentions = r.optional<QList<QString>>("mentions"),
-        .body = r.required<QString>("body"),
-        .attachment = r.optional<Attachment>("attachment"),
-        .createdAt = r.optional<QDateTime>("createdAt"),
-    };
-    return r.finish(std::move(message));
+    using namespace JsonRead;
+    return object<Message>(value, required<&Message::id>("_id"),
+                           required<&Message::conversationId, SharedText>("conversationId"),
+                           required<&Message::sender>("sender"),
+                           optional<&Message::agentId, SharedText>("agentId"), optional<&Message::via>("via"),
+                           optional<&Message::mentions>("mentions"), required<&Message::body>("body"),
+                           optional<&Message::attachment>("attachment"),
+                           optional<&Message::createdAt>("createdAt"));
 }
 
 QJsonValue JsonWriter<Attachment>::write(const Attachment& attachment)

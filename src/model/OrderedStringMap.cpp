@@ -81,9 +81,9 @@ size_t qHash(const OrderedStringMap& map, size_t seed)
 
 Decoded<OrderedStringMap::Pair> JsonReader<OrderedStringMap::Pair>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    OrderedStringMap::Pair pair{.key = r.required<QString>("key"), .value = r.required<QString>("value")};
-    return r.finish(std::move(pair));
+    using namespace JsonRead;
+    return object<OrderedStringMap::Pair>(value, required<&OrderedStringMap::Pair::key>("key"),
+                                          required<&OrderedStringMap::Pair::value>("value"));
 }
 
 Decoded<OrderedStringMap> JsonReader<OrderedStringMap>::read(const simdjson::dom::element& value)

@@ -47,39 +47,26 @@ size_t qHash(const Product& product, size_t seed)
 
 Decoded<WidgetGreeting> JsonReader<WidgetGreeting>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    WidgetGreeting greeting{
-        .enabled = r.optional<bool>("enabled"),
-        .delaySeconds = r.optional<qint64>("delaySeconds"),
-        .text = r.optional<QString>("text"),
-    };
-    return r.finish(std::move(greeting));
+    using namespace JsonRead;
+    return object<WidgetGreeting>(value, optional<&WidgetGreeting::enabled>("enabled"),
+                                  optional<&WidgetGreeting::delaySeconds>("delaySeconds"),
+                                  optional<&WidgetGreeting::text>("text"));
 }
 
 Decoded<WidgetConfig> JsonReader<WidgetConfig>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    WidgetConfig widget{
-        .title = r.optional<QString>("title"),
-        .accentColor = r.optional<QString>("accentColor"),
-        .position = r.optional<QString>("position"),
-        .greeting = r.optional<WidgetGreeting>("greeting"),
-    };
-    return r.finish(std::move(widget));
+    using namespace JsonRead;
+    return object<WidgetConfig>(
+        value, optional<&WidgetConfig::title>("title"), optional<&WidgetConfig::accentColor>("accentColor"),
+        optional<&WidgetConfig::position>("position"), optional<&WidgetConfig::greeting>("greeting"));
 }
 
 Decoded<Product> JsonReader<Product>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    Product product{
-        .id = r.required<QString>("_id"),
-        .name = r.required<QString>("name"),
-        .slug = r.required<QString>("slug"),
-        .publicKey = r.optional<QString>("publicKey"),
-        .widget = r.optional<WidgetConfig>("widget"),
-        .createdAt = r.optional<QDateTime>("createdAt"),
-    };
-    return r.finish(std::move(product));
+    using namespace JsonRead;
+    return object<Product>(value, required<&Product::id>("_id"), required<&Product::name>("name"),
+                           required<&Product::slug>("slug"), optional<&Product::publicKey>("publicKey"),
+                           optional<&Product::widget>("widget"), optional<&Product::createdAt>("createdAt"));
 }
 
 QJsonValue JsonWriter<WidgetGreeting>::write(const WidgetGreeting& greeting)

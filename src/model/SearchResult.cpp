@@ -23,13 +23,10 @@ size_t qHash(const SearchResult& result, size_t seed)
 
 Decoded<SearchResult> JsonReader<SearchResult>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    SearchResult result{
-        .conversation = r.required<Conversation>("conversation"),
-        .snippet = r.required<QString>("snippet"),
-        .messageId = r.optional<QString>("messageId"),
-    };
-    return r.finish(std::move(result));
+    using namespace JsonRead;
+    return object<SearchResult>(value, required<&SearchResult::conversation>("conversation"),
+                                required<&SearchResult::snippet>("snippet"),
+                                optional<&SearchResult::messageId>("messageId"));
 }
 
 QJsonValue JsonWriter<SearchResult>::write(const SearchResult& result)

@@ -4,19 +4,12 @@
 
 Decoded<SocketEvent> JsonReader<SocketEvent>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    SocketEvent event{
-        .type = r.required<QString>("type"),
-        .conversationId = r.optional<QString>("conversationId"),
-        .message = r.optional<Message>("message"),
-        .conversation = r.optional<Conversation>("conversation"),
-        .from = r.optional<QString>("from"),
-        .preview = r.optional<QString>("preview"),
-        .by = r.optional<QString>("by"),
-        .at = r.optional<QDateTime>("at"),
-        .agentId = r.optional<QString>("agentId"),
-        .agentName = r.optional<QString>("agentName"),
-        .agents = r.optional<QList<ViewerAgent>>("agents"),
-    };
-    return r.finish(std::move(event));
+    using namespace JsonRead;
+    return object<SocketEvent>(
+        value, required<&SocketEvent::type>("type"), optional<&SocketEvent::conversationId>("conversationId"),
+        optional<&SocketEvent::message>("message"), optional<&SocketEvent::conversation>("conversation"),
+        optional<&SocketEvent::from>("from"), optional<&SocketEvent::preview>("preview"),
+        optional<&SocketEvent::by>("by"), optional<&SocketEvent::at>("at"),
+        optional<&SocketEvent::agentId>("agentId"), optional<&SocketEvent::agentName>("agentName"),
+        optional<&SocketEvent::agents>("agents"));
 }

@@ -15,7 +15,7 @@ template <class Char> struct Cursor {
     }
 
     // Exactly `count` ASCII digits.
-    std::optional<int> digits(int count)
+    [[gnu::always_inline]] std::optional<int> digits(int count)
     {
         if (at + std::size_t(count) > text.size())
             return std::nullopt;

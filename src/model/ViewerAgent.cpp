@@ -23,12 +23,8 @@ size_t qHash(const ViewerAgent& viewer, size_t seed)
 
 Decoded<ViewerAgent> JsonReader<ViewerAgent>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    ViewerAgent viewer{
-        .id = r.required<QString>("id"),
-        .name = r.required<QString>("name"),
-    };
-    return r.finish(std::move(viewer));
+    using namespace JsonRead;
+    return object<ViewerAgent>(value, required<&ViewerAgent::id>("id"), required<&ViewerAgent::name>("name"));
 }
 
 QJsonValue JsonWriter<ViewerAgent>::write(const ViewerAgent& viewer)

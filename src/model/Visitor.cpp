@@ -62,56 +62,41 @@ size_t qHash(const Visitor& visitor, size_t seed)
 
 Decoded<VisitorGeo> JsonReader<VisitorGeo>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    VisitorGeo geo{
-        .city = r.lenient<QString>("city"),
-        .region = r.lenient<QString>("region"),
-        .country = r.lenient<QString>("country"),
-        .countryCode = r.lenient<QString>("countryCode"),
-        .timezone = r.lenient<QString>("timezone"),
-        .org = r.lenient<QString>("org"),
-    };
-    return r.finish(std::move(geo));
+    using namespace JsonRead;
+    return object<VisitorGeo>(value, lenient<&VisitorGeo::city, SharedText>("city"),
+                              lenient<&VisitorGeo::region, SharedText>("region"),
+                              lenient<&VisitorGeo::country, SharedText>("country"),
+                              lenient<&VisitorGeo::countryCode, SharedText>("countryCode"),
+                              lenient<&VisitorGeo::timezone, SharedText>("timezone"),
+                              lenient<&VisitorGeo::org, SharedText>("org"));
 }
 
 Decoded<VisitorPage> JsonReader<VisitorPage>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    VisitorPage page{
-        .url = r.lenient<QString>("url"),
-        .title = r.lenient<QString>("title"),
-        .at = r.lenient<QDateTime>("at"),
-    };
-    return r.finish(std::move(page));
+    using namespace JsonRead;
+    return object<VisitorPage>(value, lenient<&VisitorPage::url, SharedText>("url"),
+                               lenient<&VisitorPage::title, SharedText>("title"),
+                               lenient<&VisitorPage::at>("at"));
 }
 
 Decoded<VisitorMeta> JsonReader<VisitorMeta>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    VisitorMeta meta{
-        .url = r.lenient<QString>("url"),
-        .referrer = r.lenient<QString>("referrer"),
-        .userAgent = r.lenient<QString>("userAgent"),
-        .ip = r.lenient<QString>("ip"),
-        .geo = r.lenient<VisitorGeo>("geo"),
-        .language = r.lenient<QString>("language"),
-        .screen = r.lenient<QString>("screen"),
-        .timezoneOffset = r.lenient<qint64>("timezoneOffset"),
-        .pages = r.lenient<QList<VisitorPage>>("pages"),
-        .data = r.lenient<OrderedStringMap>("data"),
-    };
-    return r.finish(std::move(meta));
+    using namespace JsonRead;
+    return object<VisitorMeta>(value, lenient<&VisitorMeta::url, SharedText>("url"),
+                               lenient<&VisitorMeta::referrer, SharedText>("referrer"),
+                               lenient<&VisitorMeta::userAgent, SharedText>("userAgent"),
+                               lenient<&VisitorMeta::ip>("ip"), lenient<&VisitorMeta::geo>("geo"),
+                               lenient<&VisitorMeta::language, SharedText>("language"),
+                               lenient<&VisitorMeta::screen, SharedText>("screen"),
+                               lenient<&VisitorMeta::timezoneOffset>("timezoneOffset"),
+                               lenient<&VisitorMeta::pages>("pages"), lenient<&VisitorMeta::data>("data"));
 }
 
 Decoded<Visitor> JsonReader<Visitor>::read(const simdjson::dom::element& value)
 {
-    JsonObjectReader r(value);
-    Visitor visitor{
-        .name = r.required<QString>("name"),
-        .email = r.required<QString>("email"),
-        .meta = r.optional<VisitorMeta>("meta"),
-    };
-    return r.finish(std::move(visitor));
+    using namespace JsonRead;
+    return object<Visitor>(value, required<&Visitor::name>("name"), required<&Visitor::email>("email"),
+                           optional<&Visitor::meta>("meta"));
 }
 
 QJsonValue JsonWriter<VisitorGeo>::write(const VisitorGeo& geo)

@@ -2,6 +2,7 @@
 
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
+#include "session/SessionKeys.h"
 #include "session/SessionTimer.h"
 
 #include <QSettings>
@@ -29,7 +30,7 @@ Session::Session(QSettings* defaults, TokenStore* tokenStore, QNetworkAccessMana
 QCoro::Task<> Session::readStoredToken()
 {
     const QPointer<Session> self(this);
-    QCoro::Task<std::optional<QString>> reading = m_tokenStore->string(QStringLiteral("agentToken"));
+    QCoro::Task<std::optional<QString>> reading = m_tokenStore->string(SessionKeys::token);
     std::optional<QString> token = co_await reading;
     if (!self)
         co_return;

@@ -181,6 +181,8 @@ public:
     void openSearchResult(const SearchResult& result);
     void openFromDeepLink(const QString& conversationId);
 
+    // The first held conversation with this id, or null; valid until the list next changes.
+    const Conversation* conversation(const QString& id) const;
     std::optional<Product> product(const QString& id) const;
     std::optional<QString> agentName(const std::optional<QString>& id) const;
     bool isMuted(const QString& conversationId) const;
@@ -188,6 +190,8 @@ public:
     QList<Agent> agents(const QString& forProduct) const;
 
     // --- search ---
+    // A search text of fewer user-perceived characters than this, once trimmed, searches nothing.
+    static constexpr qsizetype minimumQueryLength = 2;
     void scheduleSearch();
     void clearSearch();
 

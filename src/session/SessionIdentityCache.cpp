@@ -2,13 +2,12 @@
 
 #include "model/JsonRead.h"
 #include "model/JsonWrite.h"
+#include "session/SessionKeys.h"
 
 #include <QSettings>
 #include <QVariant>
 
 namespace {
-
-const QString cacheKey = QStringLiteral("cachedIdentity");
 
 // The agent and their products as kept in the preferences. Products read strictly: the store
 // writes only records it has read, so its own cache reads back whole.
@@ -47,14 +46,14 @@ void Session::cacheIdentity()
         return;
     const auto bytes = APIJSON::encode(CachedIdentity{*m_agent, m_products});
     if (bytes)
-        m_defaults->setValue(cacheKey, *bytes);
+        m_defaults->setValue(SessionKeys::cachedIdentity, *bytes);
 }
 
 void Session::restoreIdentity()
 {
     if (!m_token)
         return;
-    const QVariant stored = m_defaults->value(cacheKey);
+    const QVariant stored = m_defaults->value(SessionKeys::cachedIdentity);
     if (stored.typeId() != QMetaType::QByteArray)
         return;
     Decoded<CachedIdentity> identity = APIJSON::decode<CachedIdentity>(stored.toByteArray());

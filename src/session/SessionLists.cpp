@@ -127,6 +127,12 @@ qsizetype Session::conversationIndex(const QString& id) const
     return m_conversationIndex.value(id, -1);
 }
 
+const Conversation* Session::conversation(const QString& id) const
+{
+    const qsizetype index = conversationIndex(id);
+    return index < 0 ? nullptr : &m_conversations[index];
+}
+
 void Session::replaceConversations(QList<Conversation> conversations)
 {
     const bool same = m_conversations == conversations;

@@ -20,18 +20,20 @@ SessionPresence::SessionPresence(SocketClient& socket, const SessionTimings& tim
 }
 
 void SessionPresence::restartTimer(Tasks SessionPresence::*tasks, const QString& conversationId,
-                                   std::chrono::milliseconds delay, std::function<void(SessionPresence&)> step)
+                                   std::chrono::milliseconds delay,
+                                   std::function<void(SessionPresence&)> step)
 {
     cancelTimer(this->*tasks, conversationId);
     const CancellationToken task;
     (this->*tasks).insert(conversationId, task);
-    startSessionTimer(this, delay, task,
-                      [tasks, conversationId, signal = task.signal(), step = std::move(step)](SessionPresence& p) {
-                          if (const auto it = (p.*tasks).constFind(conversationId);
-                              it != (p.*tasks).constEnd() && it->signal() == signal)
-                              (p.*tasks).erase(it);
-                          step(p);
-                      });
+    startSessionTimer(
+        this, delay, task,
+        [tasks, conversationId, signal = task.signal(), step = std::move(step)](SessionPresence& p) {
+            if (const auto it = (p.*tasks).constFind(conversationId);
+                it != (p.*tasks).constEnd() && it->signal() == signal)
+                (p.*tasks).erase(it);
+            step(p);
+        });
 }
 
 void SessionPresence::sendTyping(const QString& conversationId, const QString& preview)

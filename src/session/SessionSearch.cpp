@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr qsizetype minimumQueryLength = 2;
 constexpr qint64 searchLimit = 30;
 
 } // namespace

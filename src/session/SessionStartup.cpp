@@ -5,13 +5,12 @@
 #include "server/Logging.h"
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
+#include "session/SessionKeys.h"
 #include "session/SessionTimer.h"
 
 #include <QSettings>
 
 namespace {
-
-const QString tokenKey = QStringLiteral("agentToken");
 
 bool isExpiredSession(const APIError& error)
 {
@@ -150,7 +149,7 @@ QCoro::Task<std::expected<void, APIError>> Session::login(QString email, QString
     writeToken(reply->token);
     // The set-up follows once the token is stored; the window already shows the main view.
     SessionGuard signedIn(this);
-    QCoro::Task<bool> storing = m_tokenStore->set(reply->token, tokenKey);
+    QCoro::Task<bool> storing = m_tokenStore->set(reply->token, SessionKeys::token);
     const bool stored = co_await storing;
     if (!signedIn)
         co_return {};
@@ -170,8 +169,8 @@ void Session::logout()
     writeToken(std::nullopt);
     // Nothing after waits for the delete; the store carries out its calls in order, so it also
     // lands after a sign-in's write still under way.
-    detached(m_tokenStore->set(std::nullopt, tokenKey));
-    m_defaults->remove(QStringLiteral("cachedIdentity"));
+    detached(m_tokenStore->set(std::nullopt, SessionKeys::token));
+    m_defaults->remove(SessionKeys::cachedIdentity);
     write(m_agent, std::nullopt, &Session::agentChanged);
     write(m_products, {}, &Session::productsChanged);
     replaceConversations({});

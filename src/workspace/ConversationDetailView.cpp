@@ -84,10 +84,8 @@ QWidget* ConversationDetailView::makeComposer()
 
 std::optional<Conversation> ConversationDetailView::conversation() const
 {
-    for (const Conversation& conversation : m_session->conversations()) {
-        if (conversation.id == m_conversationId)
-            return conversation;
-    }
+    if (const Conversation* conversation = m_session->conversation(m_conversationId))
+        return *conversation;
     return std::nullopt;
 }
 

@@ -153,10 +153,8 @@ std::optional<Conversation> ConversationHeader::conversation() const
 {
     if (!m_session)
         return std::nullopt;
-    for (const Conversation& c : m_session->conversations()) {
-        if (c.id == m_conversationId)
-            return c;
-    }
+    if (const Conversation* conversation = m_session->conversation(m_conversationId))
+        return *conversation;
     return std::nullopt;
 }
 

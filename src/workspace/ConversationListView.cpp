@@ -5,6 +5,7 @@
 #include "app/Theme.h"
 #include "server/Detached.h"
 #include "session/Session.h"
+#include "session/SessionText.h"
 #include "workspace/ConversationListModel.h"
 #include "workspace/ConversationListProxy.h"
 #include "workspace/ConversationRowDelegate.h"
@@ -12,7 +13,6 @@
 #include "workspace/SearchProgressIndicator.h"
 #include "workspace/SearchResultDelegate.h"
 #include "workspace/SearchResultModel.h"
-#include "workspace/SearchResultRow.h"
 
 #include <QAction>
 #include <QEvent>
@@ -25,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int searchThreshold = 2;
 
 QListView* makeListView(QWidget* parent)
 {
@@ -212,7 +210,7 @@ bool ConversationListView::isSearchMode() const
 
 QString ConversationListView::query(const Session& session)
 {
-    return session.searchText().trimmed();
+    return trimmedText(session.searchText());
 }
 
 QString ConversationListView::listTitle(const Session& session)
@@ -251,7 +249,7 @@ void ConversationListView::updateTitle()
 
 void ConversationListView::updateMode()
 {
-    const bool search = graphemeCount(query(*m_session)) >= searchThreshold;
+    const bool search = graphemeCount(query(*m_session)) >= Session::minimumQueryLength;
     m_lists->setCurrentIndex(search ? 1 : 0);
 }
 

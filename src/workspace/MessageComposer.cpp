@@ -134,17 +134,15 @@ void MessageComposer::setNote(bool note)
 
 bool MessageComposer::canSend() const
 {
-    return !m_isSending && !text().trimmed().isEmpty();
+    return !m_isSending && !trimmedText(text()).isEmpty();
 }
 
 std::optional<QString> MessageComposer::productId() const
 {
     if (!m_session)
         return std::nullopt;
-    for (const Conversation& c : m_session->conversations()) {
-        if (c.id == m_conversationId)
-            return c.productId;
-    }
+    if (const Conversation* conversation = m_session->conversation(m_conversationId))
+        return conversation->productId;
     return std::nullopt;
 }
 
@@ -185,7 +183,7 @@ void MessageComposer::send()
         return;
     }
     const QString body = text();
-    if (body.trimmed().isEmpty() || m_isSending || !m_session)
+    if (trimmedText(body).isEmpty() || m_isSending || !m_session)
         return;
     const bool note = m_isNote;
     const QList<QString> mentionIds = note ? MentionComposer::sendableIds(m_picked, body) : QList<QString>();

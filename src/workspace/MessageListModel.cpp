@@ -44,10 +44,8 @@ std::optional<Conversation> MessageListModel::conversation() const
 {
     if (!m_session)
         return std::nullopt;
-    for (const Conversation& conversation : m_session->conversations()) {
-        if (conversation.id == m_conversationId)
-            return conversation;
-    }
+    if (const Conversation* conversation = m_session->conversation(m_conversationId))
+        return *conversation;
     return std::nullopt;
 }
 
@@ -136,13 +134,13 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
             return name(*r.message);
         }
         case RowKind::Rating:
-            return LiveBlocks::ratingLine(r.rating->score);
+            return RatingBlock::line(r.rating->score);
         case RowKind::TypingIndicator:
             return QStringLiteral("Visitor is typing\u2026");
         case RowKind::TypingPreview:
             return r.text;
         case RowKind::AgentPreview:
-            return LiveBlocks::agentPreviewCaption(r.draftName) + QStringLiteral(": ") + r.text;
+            return AgentPreviewBubble::caption(r.draftName) + QStringLiteral(": ") + r.text;
         }
         return {};
     default:

@@ -1,6 +1,7 @@
 #include "workspace/SearchResultModel.h"
 
 #include "session/Session.h"
+#include "session/SessionText.h"
 #include "workspace/SearchResultRow.h"
 
 SearchResultModel::SearchResultModel(Session* session, QObject* parent)
@@ -25,7 +26,7 @@ QVariant SearchResultModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const SearchResult& result = m_session->searchResults().at(index.row());
-    SearchResultRow row{result, m_session->searchText().trimmed(), std::nullopt};
+    SearchResultRow row{result, trimmedText(m_session->searchText()), std::nullopt};
     switch (role) {
     case Qt::DisplayRole:
         return row.visitorName();

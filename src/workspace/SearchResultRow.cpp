@@ -26,15 +26,6 @@ QList<Cluster> clusters(const QString& text)
 
 } // namespace
 
-qsizetype graphemeCount(const QString& text)
-{
-    qsizetype count = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 QString SearchResultRow::visitorName() const
 {
     const QString& name = result.conversation.visitor.name;

@@ -36,6 +36,3 @@ struct SearchResultRow {
 };
 
 Q_DECLARE_METATYPE(SearchResultRow)
-
-// The number of user-perceived characters (grapheme clusters) of a text.
-qsizetype graphemeCount(const QString& text);

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 
@@ -118,14 +117,16 @@ void TestAdminCanned::deleteSeveralInOrder()
     const QStringList before = ids(screen);
     QCOMPARE(before.size(), 4);
 
-    // Spaced replies: a delete that went out before the previous one ended would arrive early.
+    // Spaced replies: a request that went out before the previous one was answered would find it
+    // still under way when it arrives.
     f->server.setReplyDelay(80);
-    QElapsedTimer clock;
-    clock.start();
-    QList<QPair<QString, qint64>> arrivals;
+    QStringList seen;
+    QList<int> underWayOnArrival;
     connect(&f->server, &DevServer::requestReceived, this, [&](const RecordedRequest& r) {
-        if (r.path.startsWith(u"/v1/admin/canned"))
-            arrivals.append({QString::fromLatin1(r.method) + u' ' + r.path, clock.elapsed()});
+        if (r.path.startsWith(u"/v1/admin/canned")) {
+            seen << QString::fromLatin1(r.method) + u' ' + r.path;
+            underWayOnArrival << f->underWay(QStringLiteral("/v1/admin/canned"));
+        }
     });
     QItemSelectionModel* selection = screen->listView()->selectionModel();
     for (int row : {3, 0, 2})
@@ -137,12 +138,8 @@ void TestAdminCanned::deleteSeveralInOrder()
 
     const QStringList expected{"DELETE /v1/admin/canned/" + before[0], "DELETE /v1/admin/canned/" + before[2],
                                "DELETE /v1/admin/canned/" + before[3], "GET /v1/admin/canned"};
-    QStringList seen;
-    for (const auto& [request, at] : arrivals)
-        seen << request;
     QCOMPARE(seen, expected);
-    for (qsizetype i = 1; i < arrivals.size(); ++i)
-        QVERIFY2(arrivals[i].second - arrivals[i - 1].second >= 60, qPrintable(seen[i]));
+    QCOMPARE(underWayOnArrival, QList<int>(expected.size(), 1)); // each alone on the way
     QCOMPARE(ids(screen), QStringList{before[1]});
 }
 

@@ -101,7 +101,7 @@ void TestAdminProducts::reloadAfterScreenClosedWritesNothing()
     f->host->push(screen);
     QTRY_COMPARE(f->requestsTo("GET", "/v1/admin/products").size(), 1);
     delete screen;
-    QTest::qWait(300);
+    QVERIFY(f->answered()); // the slow reply has come and found the screen gone
     QVERIFY(!f->session->banner());
 }
 

@@ -6,6 +6,7 @@
 #include "support/Timings.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -123,7 +124,10 @@ private:
     std::shared_ptr<DBusNotificationCenter> m_center;
     std::unique_ptr<FakeNotifications> m_service;
     QStringList m_opened;
-    uint postAndWait(const QVariantMap& userInfo);
+    uint postAndWait(const QVariantMap& userInfo, const QString& thread = QStringLiteral("c-1"));
+    // A notification of its own to open: the service's tap on it comes after the signals it sent
+    // before, so once "marker" is open those have been handled.
+    uint postMarker() { return postAndWait({{QStringLiteral("conversationId"), QStringLiteral("marker")}}, "marker"); }
 };
 
 void TestNotificationCenter::init()
@@ -162,11 +166,10 @@ void TestNotificationCenter::authorisedOnlyWhenTheServiceAnswers()
     QCOMPARE(*present, true);
 }
 
-uint TestNotificationCenter::postAndWait(const QVariantMap& userInfo)
+uint TestNotificationCenter::postAndWait(const QVariantMap& userInfo, const QString& thread)
 {
     QSignalSpy posted(m_center.get(), &DBusNotificationCenter::posted);
-    m_center->deliver(QStringLiteral("c-1"), QStringLiteral("Ann"), QStringLiteral("Hello & <b>bye</b>"),
-                      userInfo);
+    m_center->deliver(thread, QStringLiteral("Ann"), QStringLiteral("Hello & <b>bye</b>"), userInfo);
     if (!posted.wait(5000))
         return 0;
     return posted.at(0).at(0).toUInt();
@@ -203,12 +206,11 @@ void TestNotificationCenter::tapOfAPostedNotificationOpensItsConversation()
     QVERIFY(shown.actions.contains(QStringLiteral("default")));
     QVERIFY(shown.hints.contains(QStringLiteral("sound-name")));
 
+    const uint marker = postMarker();
+    QVERIFY(marker != 0);
     m_service->emitSignal(QStringLiteral("ActionInvoked"), {ownId ? id : id + 100, action});
-    // A later closing signal is a marker that everything before it was handled.
-    m_service->emitSignal(QStringLiteral("NotificationClosed"), {id, 2u});
-    QTRY_COMPARE(m_opened, opened);
-    QTest::qWait(50);
-    QCOMPARE(m_opened, opened);
+    m_service->emitSignal(QStringLiteral("ActionInvoked"), {marker, QStringLiteral("default")});
+    QTRY_COMPARE(m_opened, opened + QStringList{"marker"});
 }
 
 void TestNotificationCenter::signalsFromAnotherPeerAreIgnored()
@@ -217,12 +219,17 @@ void TestNotificationCenter::signalsFromAnotherPeerAreIgnored()
     PushManager::shared().start();
     const uint id = postAndWait({{QStringLiteral("conversationId"), QStringLiteral("c-2")}});
     QVERIFY(id != 0);
+    const uint marker = postMarker();
+    QVERIFY(marker != 0);
     FakeNotifications impostor(QStringLiteral("impostor"));
     impostor.emitSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
-    QTest::qWait(200);
-    QCOMPARE(m_opened, QStringList{});
+    // Once the bus has answered the impostor's next call it has passed its signal on, so the
+    // service's tap on the marker reaches the centre after it.
+    QVERIFY(impostor.bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).isValid());
+    m_service->emitSignal(QStringLiteral("ActionInvoked"), {marker, QStringLiteral("default")});
+    QTRY_COMPARE(m_opened, QStringList{"marker"});
     m_service->emitSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
-    QTRY_COMPARE(m_opened, QStringList{"c-2"});
+    QTRY_COMPARE(m_opened, (QStringList{"marker", "c-2"}));
     QDBusConnection::disconnectFromBus(impostor.bus.name());
 }
 

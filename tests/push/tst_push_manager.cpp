@@ -1,46 +1,10 @@
 #include "push/PushManager.h"
+#include "support/FakePush.h"
 
 #include <QTest>
 #include <QThread>
 
 #include <thread>
-
-namespace {
-
-// Answers authorisation requests with a scripted result, optionally from another thread.
-class FakeCenter final : public NotificationCenter {
-public:
-    NotificationCenterDelegate* delegate = nullptr;
-    QList<AuthorizationOptions> requests;
-    bool grant = true;
-    bool answerFromWorker = false;
-
-    void setDelegate(NotificationCenterDelegate* d) override { delegate = d; }
-    void requestAuthorization(AuthorizationOptions options, std::function<void(bool)> completion) override
-    {
-        requests.append(options);
-        if (answerFromWorker)
-            std::thread([completion, g = grant] { completion(g); }).join();
-        else
-            completion(grant);
-    }
-};
-
-class FakeRegistrar final : public RemoteNotificationRegistrar {
-public:
-    int registrations = 0;
-    bool onMainThread = true;
-    TokenHandler deliver;
-
-    void registerForRemoteNotifications(TokenHandler onToken, FailureHandler) override
-    {
-        ++registrations;
-        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
-        deliver = std::move(onToken);
-    }
-};
-
-} // namespace
 
 class TestPushManager : public QObject {
     Q_OBJECT
@@ -194,13 +158,11 @@ void TestPushManager::startAsksAndRegistersWhenGranted()
 {
     QFETCH(bool, grant);
     QFETCH(bool, answerFromWorker);
-    auto center = std::make_shared<FakeCenter>();
-    center->grant = grant;
+    const FakePush fake(grant);
+    FakeCenter* center = fake.center.get();
+    FakeRegistrar* registrar = fake.registrar.get();
     center->answerFromWorker = answerFromWorker;
-    auto registrar = std::make_shared<FakeRegistrar>();
     auto& push = PushManager::shared();
-    push.setNotificationCenter(center);
-    push.setRegistrar(registrar);
     const auto before = push.deviceToken();
 
     push.start();

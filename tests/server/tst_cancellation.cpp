@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -38,14 +37,11 @@ void TestCancellation::cancelWakesTheSleeperEarly()
 {
     CancellationToken token;
     std::optional<bool> result;
-    QElapsedTimer clock;
-    clock.start();
     detached(sleepInto(&result, 1h, token));
     QVERIFY(!result.has_value());
     token.cancel();
-    QTRY_VERIFY(result.has_value());
+    QTRY_VERIFY(result.has_value()); // within seconds of an hour's sleep
     QVERIFY(!*result);
-    QVERIFY(clock.elapsed() < 60'000);
 }
 
 void TestCancellation::alreadyCancelledReturnsAtOnce()

@@ -9,6 +9,7 @@
 #include "devserver/DevServer.h"
 #include "server/SocketClient.h"
 #include "server/SocketKeepAlive.h"
+#include "support/Waiting.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -460,15 +461,18 @@ void TestSocket::connectWhileReconnectPending()
 void TestSocket::disconnectWhileReconnectPending()
 {
     Server s;
-    Harness h({30ms, 50ms, 10s});
+    const SocketTimings timings{30ms, 50ms, 10s};
+    Harness h(timings);
     s.server.setAcceptSockets(false);
     h.client.connect(s.server.baseUrl(), s.token);
     QTRY_COMPARE_WITH_TIMEOUT(h.client.state(), SocketClient::State::Waiting, patience);
+    const auto pending = SocketClient::reconnectDelay(h.client.attempt(), timings.reconnectBase);
 
     h.client.disconnect();
     s.server.setAcceptSockets(true);
-    // Proving that nothing opens takes waiting: ten times the pending delay.
-    QTest::qWait(500);
+    // Had the pending reconnection run, the client would be opening by the end of its delay.
+    const Outlast pastReconnect(pending);
+    QVERIFY(pastReconnect.wait());
     QCOMPARE(s.server.socketConnectionsTotal(), 0);
     QCOMPARE(h.client.state(), SocketClient::State::Closed);
     QCOMPARE(h.log.last(), QStringLiteral("down 1"));
@@ -517,9 +521,12 @@ void TestSocket::destroyedWithTasksPending()
     const SocketClient::State awaited =
         accept ? SocketClient::State::Connected : SocketClient::State::Waiting;
     QTRY_COMPARE_WITH_TIMEOUT(h->client.state(), awaited, patience);
+    const auto latest = std::max(fast.pingInterval, SocketClient::reconnectDelay(h->client.attempt(), fast.reconnectBase));
     h.reset();
-    // Give the ping and reconnection tasks time to wake: they must find the client gone.
-    QTest::qWait(100);
+    // The ping and reconnection tasks wake, at once or at their deadline: they must find the
+    // client gone.
+    const Outlast woken(latest);
+    QVERIFY(woken.wait());
     QTRY_COMPARE_WITH_TIMEOUT(s.server.socketCount(), 0, patience);
 }
 

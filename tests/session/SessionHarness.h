@@ -1,12 +1,11 @@
 #pragma once
 
-// The store tests' fixture: the timings the test chooses, a clock the test moves, fake push
-// platform pieces, and ways to script the server and read what it received.
+// The store tests' fixture: the signed-in store on short timings unless the test chooses others,
+// stores of the test's own, and ways to script the server and read what it received.
 
-#include "StoreFixture.h"
-#include "push/PushManager.h"
 #include "server/SocketClient.h"
 #include "session/Session.h"
+#include "support/SignedIn.h"
 #include "support/Timings.h"
 #include "support/Waiting.h"
 
@@ -18,64 +17,11 @@
 
 using namespace std::chrono_literals;
 
-class GrantingCenter final : public NotificationCenter {
-public:
-    int requests = 0;
-    bool grant = true;
-
-    void setDelegate(NotificationCenterDelegate*) override {}
-    void requestAuthorization(AuthorizationOptions, std::function<void(bool)> completion) override
-    {
-        ++requests;
-        completion(grant);
-    }
-};
-
-class FakeRegistrar final : public RemoteNotificationRegistrar {
-public:
-    int registrations = 0;
-    TokenHandler deliver;
-
-    void registerForRemoteNotifications(TokenHandler onToken, FailureHandler) override
-    {
-        ++registrations;
-        deliver = std::move(onToken);
-    }
-};
-
-struct SessionHarness : StoreFixture {
-    SessionTimings timings;
-    QDateTime clock{QDate(2024, 5, 1), QTime(12, 0), Qt::UTC};
-    std::shared_ptr<GrantingCenter> center = std::make_shared<GrantingCenter>();
-    std::shared_ptr<FakeRegistrar> registrar = std::make_shared<FakeRegistrar>();
-    // The store made by make(); stores made by store() belong to the test.
-
-    explicit SessionHarness(SessionTimings timings = fastTimings()) : timings(timings)
-    {
-        server.listen();
-        PushManager::shared().setNotificationCenter(center);
-        PushManager::shared().setRegistrar(registrar);
-    }
-    ~SessionHarness()
-    {
-        windDown();
-        PushManager::shared().setNotificationCenter(nullptr);
-        PushManager::shared().setRegistrar(std::make_shared<NoRemoteNotifications>());
-    }
+struct SessionHarness : SignedIn {
+    explicit SessionHarness(SessionTimings timings = fastTimings()) : SignedIn(timings) {}
 
     // A store of the test's own on the system clock.
     std::unique_ptr<Session> store() { return newSession(timings); }
-
-    // The harness's store as the application builds it, on the test's clock, with a token stored
-    // for `agentId` when one is given.
-    Session& make(const QString& agentId = {}) { return make(agentId, timings); }
-    Session& make(const QString& agentId, SessionTimings storeTimings)
-    {
-        if (!agentId.isEmpty())
-            storeToken(agentId);
-        session = newSession(storeTimings, [this] { return clock; });
-        return *session;
-    }
 
     // A store of the test's own, signed in without the sign-in flow: a stored token plus a cached
     // identity, as a returning agent would have them.
@@ -139,20 +85,6 @@ struct SessionHarness : StoreFixture {
                 .startsWith(QLatin1String("flush-"));
         });
         return found;
-    }
-
-    // Identity and lists loaded for a stored token, with no socket and no push.
-    bool signedInQuietly(const QString& agentId = QString::fromLatin1(DevServer::fixtureAgentId))
-    {
-        make(agentId);
-        return loadLists();
-    }
-
-    // Signs in through a stored token and waits for the whole set-up and a live socket.
-    bool bootstrapSignedIn(const QString& agentId = QString::fromLatin1(DevServer::fixtureAgentId))
-    {
-        make(agentId);
-        return startLive() && !session->assignableAgents().isEmpty();
     }
 };
 

@@ -54,7 +54,7 @@ void TestSessionActions::loadConversationReplacesAndMarksRead()
     QFETCH(QString, id);
     QFETCH(bool, listedBefore);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     QCOMPARE(h.listed(id).has_value(), listedBefore);
     const QList<Conversation> before = s.conversations();
@@ -79,7 +79,7 @@ void TestSessionActions::loadConversationReplacesAndMarksRead()
 void TestSessionActions::loadConversationFailure()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     // Filed under the id asked for, whatever the reply's records say.
     const QJsonObject detail{{"conversation", *h.server.conversation("conv-open")},
@@ -103,7 +103,7 @@ void TestSessionActions::loadConversationFailure()
 void TestSessionActions::loadKeepsWhatArrivedMeanwhile()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QString id = QString::fromLatin1(DevServer::fixtureConvOpen);
     const QList<QJsonObject> snapshot = h.server.messages(id);
@@ -149,7 +149,7 @@ void TestSessionActions::cannedIsFetchedOncePerProduct()
     const std::optional<QString> product =
         productId.isNull() ? std::nullopt : std::optional(productId.toString());
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     h.server.clearRequests();
 
@@ -216,7 +216,7 @@ void TestSessionActions::conversationActionsMergeTheReply()
     QFETCH(QString, field);
     QFETCH(QJsonValue, value);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     auto run = [&] {
         const QDateTime until(QDate(2030, 1, 2), QTime(3, 4, 5, 678), Qt::UTC);
@@ -274,7 +274,7 @@ void TestSessionActions::mutedListRebuiltWhenReplyArrives()
     DevAgent bo = *h.server.agent(DevServer::fixtureAgentId);
     bo.mutedConversationIds = heldBefore.isNull() ? std::nullopt : std::optional(heldBefore.toStringList());
     h.server.addAgent(bo);
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     QSignalSpy agent(&s, &Session::agentChanged);
 
@@ -298,7 +298,7 @@ void TestSessionActions::mutedListRebuiltWhenReplyArrives()
 void TestSessionActions::quickMutesBothStay()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     const auto first = inBackground(s.setMuted("conv-open", true));
     const auto second = inBackground(s.setMuted("conv-other", true));
@@ -329,7 +329,7 @@ void TestSessionActions::notifyModeReplacesAgent()
 {
     QFETCH(int, status);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     const Agent before = *s.agent();
     // The server's copy replaces the agent whole, also in fields the request did not name.
@@ -377,7 +377,7 @@ void TestSessionActions::visitorConversationsTrimAndStaySilent()
     QFETCH(QStringList, found);
     QFETCH(QVariant, sent);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     s.showBanner("before");
     const QList<Conversation> conversations = s.conversations();

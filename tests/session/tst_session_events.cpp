@@ -139,7 +139,7 @@ void TestSessionEvents::messageEvent()
     QFETCH(qint64, unread);
     QFETCH(int, reads);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     if (!selected.isEmpty())
         s.setSelectedConversationId(selected);
@@ -188,7 +188,7 @@ void TestSessionEvents::conversationEvent()
     QFETCH(QString, selected);
     QFETCH(QVariant, unreadStored);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     if (!selected.isEmpty())
         s.setSelectedConversationId(selected);
@@ -256,7 +256,7 @@ void TestSessionEvents::typingEvent()
     QFETCH(QString, preview);
     QFETCH(QStringList, draft);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.markPreview("conv-open", "before");
     s.markAgentPreview("conv-open", {"agent-a", "Ann", "draft A"});
@@ -292,7 +292,7 @@ void TestSessionEvents::readEvent()
     QFETCH(QJsonObject, event);
     QFETCH(QString, field);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QList<Conversation> before = s.conversations();
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -337,7 +337,7 @@ void TestSessionEvents::viewersEvent()
     QFETCH(QJsonValue, agents);
     QFETCH(QStringList, kept);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QJsonObject base{{"type", "viewers"}, {"conversationId", "conv-open"}};
     QVERIFY(h.push({with(base, "agents", QJsonArray{QJsonObject{{"id", "agent-z"}, {"name", "Zed"}}}),
@@ -362,7 +362,7 @@ void TestSessionEvents::otherTypesChangeNothing()
 {
     QFETCH(QJsonObject, event);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QList<Conversation> conversations = s.conversations();
     QVERIFY(h.push({event}));
@@ -375,19 +375,20 @@ void TestSessionEvents::otherTypesChangeNothing()
 void TestSessionEvents::visitorTextOutlivesTypingWithoutText()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     QVERIFY(h.push({typingFrame({{"from", "visitor"}, {"preview", "where is my"}})}));
-    QElapsedTimer sinceText;
-    sinceText.start();
+    const Outlast nearlyOver(h.timings.previewClear * 3 / 4);
+    const Outlast overLongAgo(h.timings.previewClear * 2);
     // Typing without text keeps the typing mark alive but does not renew the text.
     while (s.typingPreviews().contains("conv-open")) {
+        QVERIFY2(!overLongAgo.over(), "the visitor's text never expired");
         QVERIFY(h.push({typingFrame({{"from", "visitor"}})}));
         QVERIFY(s.typingConversations().contains("conv-open"));
-        QVERIFY2(sinceText.elapsed() < 10000, "the visitor's text never expired");
-        QTest::qWait(200);
+        const Outlast step(h.timings.previewClear / 8);
+        QVERIFY(step.wait());
     }
-    QVERIFY(sinceText.elapsed() >= 1500);
+    QVERIFY(nearlyOver.over()); // the text lived out its own time, not cut short
     QVERIFY(s.typingConversations().contains("conv-open"));
 }
 

@@ -17,6 +17,7 @@ private slots:
     void filterAndOrder_data();
     void filterAndOrder();
     void upsertKeepsPositionOrAppends();
+    void upsertFindsTheConversationInTheListThatReplacedAnother();
     void selectionSendsOneViewingFramePerChange();
     void openSearchResult_data();
     void openSearchResult();
@@ -164,7 +165,7 @@ void TestSessionLists::openFailureCancelsSlowClosedList()
 void TestSessionLists::refreshKeepsWhatArrivedMeanwhile()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const qint64 unread = h.listed("conv-mine")->agentUnread.value_or(0);
     h.server.setReplyDelay(600);
@@ -287,6 +288,32 @@ void TestSessionLists::upsertKeepsPositionOrAppends()
     QCOMPARE(idsOf(session->conversations()), before + QList<QString>{"new"});
     QCOMPARE(session->conversations().at(1), moved);
     QCOMPARE(changed.size(), 2);
+}
+
+void TestSessionLists::upsertFindsTheConversationInTheListThatReplacedAnother()
+{
+    SessionHarness f;
+    auto session = f.signedIn();
+    session->setQueue(InboxQueue::Mine);
+    QCoro::waitFor(session->refreshConversations());
+    const QList<QString> mine = idsOf(session->conversations());
+    session->setQueue(InboxQueue::All);
+    QCoro::waitFor(session->refreshConversations());
+    const QList<QString> all = idsOf(session->conversations());
+    // A conversation the first list did not hold where the second holds it.
+    qsizetype moved = 0;
+    while (moved < all.size() && mine.indexOf(all.at(moved)) == moved)
+        ++moved;
+    QVERIFY(moved < all.size());
+
+    Conversation changed = session->conversations().at(moved);
+    changed.lastMessageAt = QDateTime::currentDateTimeUtc().addYears(1);
+    session->upsert(changed);
+
+    QCOMPARE(idsOf(session->conversations()), all);
+    QCOMPARE(session->conversations().at(moved), changed);
+    if (changed.status == session->statusFilter())
+        QCOMPARE(session->filteredConversations().first(), changed);
 }
 
 void TestSessionLists::selectionSendsOneViewingFramePerChange()

@@ -77,7 +77,7 @@ void TestSessionMessages::sendPostsTrimmedBody()
     QFETCH(QStringList, mentions);
     QFETCH(QJsonObject, sent);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     const auto previewBefore = h.listed("conv-open")->lastMessagePreview;
     h.server.clearRequests();
@@ -109,7 +109,7 @@ void TestSessionMessages::sendPostsTrimmedBody()
 void TestSessionMessages::sendFailureShowsBanner()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.signedInQuietly());
+    QVERIFY(h.signIn());
     Session& s = *h.session;
     h.server.script("POST", "/v1/agent/conversations/*/messages", scripted(500, R"({"error":"Boom"})"));
     QSignalSpy messages(&s, &Session::messagesChanged);
@@ -129,7 +129,7 @@ void TestSessionMessages::sendAndEchoListOnce()
 {
     QFETCH(bool, echoFirst);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QJsonObject sent = messageJson("m-sent", "conv-open", "agent", "On it", DevServer::fixtureAgentId);
     const QJsonObject echo{{"type", "message"}, {"conversationId", "conv-open"}, {"message", sent}};

@@ -42,7 +42,7 @@ void TestSessionPresence::typingSignalIsThrottled()
     QFETCH(QStringList, texts);
     QFETCH(QStringList, sent);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     const QDateTime start = h.clock;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         h.clock = start.addMSecs(qint64(seconds[i] * 1000));
@@ -60,7 +60,7 @@ void TestSessionPresence::typingSignalIsThrottled()
 void TestSessionPresence::conversationsAreThrottledApart()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     h.session->sendTyping("conv-open", "hello");
     h.clock = h.clock.addMSecs(100);
     h.session->sendTyping("conv-mine", "hi");
@@ -101,29 +101,36 @@ void TestSessionPresence::replacedTimerLeavesNewerMark()
         present = [&] { return s.agentPreviews().contains("c1"); };
         changes = std::make_unique<QSignalSpy>(&s, &Session::agentPreviewsChanged);
     }
+    const std::chrono::milliseconds clear = kind == "typing" ? h.timings.typingClear : h.timings.previewClear;
     mark();
     mark(); // the first timer is cancelled and wakes at once
-    QTest::qWait(100);
-    QVERIFY(present());
+    const Outlast halfway(clear / 2);
+    const Outlast past(clear);
+    QVERIFY(halfway.wait());
+    QVERIFY(present()); // the cancelled timer woke long before and left the newer mark
     QCOMPARE(changes->count(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!present(), 10000);
-    QTest::qWait(100);
-    QCOMPARE(changes->count(), 3);
+    QVERIFY(past.wait());
+    QVERIFY(!present());
+    QCOMPARE(changes->count(), 3); // neither timer changed anything more
 }
 
 void TestSessionPresence::typingMarkLastsWhileRenewed()
 {
     SessionHarness h{steadyTimings()};
     Session& s = h.make();
-    QElapsedTimer sinceLast;
+    // Each renewal comes after a fifth of the mark's life, so the six outlive the first mark.
+    std::optional<Outlast> nearlyOver;
     for (int i = 0; i < 6; ++i) {
         s.markTyping("c1");
-        sinceLast.start();
-        QTest::qWait(300);
+        nearlyOver.emplace(h.timings.typingClear - 100ms); // ends just before this mark's life
+        const Outlast renewed(h.timings.typingClear / 5);
+        QVERIFY(renewed.wait());
         QVERIFY(s.typingConversations().contains("c1"));
     }
+    // The last mark lives its whole life from its own renewal.
+    QVERIFY(nearlyOver->wait());
+    QVERIFY(s.typingConversations().contains("c1"));
     QTRY_VERIFY_WITH_TIMEOUT(!s.typingConversations().contains("c1"), 10000);
-    QVERIFY(sinceLast.elapsed() >= 1500);
 }
 
 void TestSessionPresence::teammateDraftBelongsToItsAgent()
@@ -144,7 +151,8 @@ void TestSessionPresence::teammateDraftBelongsToItsAgent()
     s.markAgentPreview("c1", ben);
     s.clearAgentPreview("c1", "agent-b");
     QVERIFY(!s.agentPreviews().contains("c1"));
-    QTest::qWait(100);
+    const Outlast past(h.timings.previewClear); // the cleared draft's timer, had it run on
+    QVERIFY(past.wait());
     QCOMPARE(changes.count(), 5);
 }
 
@@ -160,7 +168,8 @@ void TestSessionPresence::clearingNothingStillNotifies()
     s.markPreview("c1", "typed");
     s.clearPreview("c1");
     QVERIFY(!s.typingPreviews().contains("c1"));
-    QTest::qWait(100);
+    const Outlast past(h.timings.previewClear); // the cleared text's timer, had it run on
+    QVERIFY(past.wait());
     QCOMPARE(previews.count(), 3);
 }
 

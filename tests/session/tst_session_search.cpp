@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "session/SessionText.h"
 
 #include <QSignalSpy>
 
@@ -6,6 +7,8 @@ class TestSessionSearch : public QObject {
     Q_OBJECT
 
 private slots:
+    void characters_data();
+    void characters();
     void threshold_data();
     void threshold();
     void debounceSendsTheLastTextOnce();
@@ -41,6 +44,25 @@ ScriptedReply slowHits(int delayMs)
 
 } // namespace
 
+void TestSessionSearch::characters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("count");
+    QTest::newRow("empty") << QString() << qsizetype(0);
+    QTest::newRow("letters") << QStringLiteral("ab") << qsizetype(2);
+    QTest::newRow("emoji") << QStringLiteral("\U0001F600") << qsizetype(1);
+    QTest::newRow("family") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") << qsizetype(1);
+    QTest::newRow("combining mark") << QStringLiteral("e\u0301") << qsizetype(1);
+    QTest::newRow("flag and letter") << QStringLiteral("\U0001F1E9\U0001F1EAx") << qsizetype(2);
+}
+
+void TestSessionSearch::characters()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, count);
+    QCOMPARE(graphemeCount(text), count);
+}
+
 void TestSessionSearch::threshold_data()
 {
     QTest::addColumn<QString>("text");
@@ -70,13 +92,15 @@ void TestSessionSearch::threshold()
     session->setSearchText(text);
 
     QCOMPARE(session->isSearching(), query.has_value());
+    const Outlast pastDebounce(f.timings.searchDebounce);
     if (query) {
         QTRY_VERIFY_WITH_TIMEOUT(!session->isSearching(), 20000);
         QCOMPARE(queriesSent(f), QList<QString>{*query});
         QCOMPARE(f.requestsTo(searchPath).first().queryValue(QStringLiteral("limit")), QStringLiteral("30"));
     } else {
-        QTest::qWait(int(f.timings.searchDebounce.count() * 4));
+        QVERIFY(pastDebounce.wait());
         QVERIFY(f.requestsTo(searchPath).isEmpty());
+        QCOMPARE(f.underWay(searchPath), 0);
         QVERIFY(session->searchResults().isEmpty());
     }
     QVERIFY(!session->banner());
@@ -122,9 +146,11 @@ void TestSessionSearch::equalTextInAnotherFormIsNoChange()
 
     session->setSearchText(QStringLiteral("cafe\u0301"));
     QVERIFY(!session->isSearching());
-    QTest::qWait(int(f.timings.searchDebounce.count() * 4));
+    const Outlast pastDebounce(f.timings.searchDebounce);
+    QVERIFY(pastDebounce.wait());
     QCOMPARE(texts.size(), 0);
     QCOMPARE(f.requestsTo(searchPath).size(), 1);
+    QCOMPARE(f.underWay(searchPath), 0);
 }
 
 void TestSessionSearch::trailingSpaceSearchesAgainKeepingHits()
@@ -160,7 +186,7 @@ void TestSessionSearch::answerToAnOlderTextIsDropped()
     const QList<SearchResult> hits = session->searchResults();
     QVERIFY(!hits.isEmpty());
 
-    QTest::qWait(2000);
+    QVERIFY(f.answered()); // the older text's slow answer too
     QCOMPARE(session->searchResults(), hits);
     // The older task wrote nothing: no flag change of its own, no banner for its dropped request.
     QCOMPARE(searching.size(), 1);
@@ -181,7 +207,7 @@ void TestSessionSearch::clearWhileRequestingDropsTheAnswer()
     QCOMPARE(session->searchText(), QString());
     QVERIFY(!session->isSearching());
 
-    QTest::qWait(1500);
+    QVERIFY(f.answered());
     QVERIFY(session->searchResults().isEmpty());
     QCOMPARE(results.size(), 0);
     QCOMPARE(banners.size(), 0);

@@ -57,7 +57,7 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
 {
     SessionHarness h{steadyTimings()};
     QVERIFY(!PushManager::shared().deviceToken());
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
 
     QCOMPARE(s.agent()->id, DevServer::fixtureAgentId);
@@ -73,12 +73,12 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
     QCOMPARE(paths, (QStringList{"/v1/agent/me", "/v1/agent/conversations", "/v1/agent/conversations",
                                  "/v1/agent/teammates"}));
     QTRY_COMPARE(viewingFrames(h), QStringList{"null"});
-    QTRY_COMPARE(h.registrar->registrations, 1); // push started, permission granted
-    QCOMPARE(h.center->requests, 1);
+    QTRY_COMPARE(h.notifications.registrar->registrations, 1); // push started, permission granted
+    QCOMPARE(h.notifications.center->requests.size(), 1);
     QVERIFY(h.server.devices().isEmpty());
 
     // A token that arrives later registers through the callback.
-    h.registrar->deliver(QByteArray::fromHex("00beef"));
+    h.notifications.registrar->deliver(QByteArray::fromHex("00beef"));
     QTRY_COMPARE(h.server.devices().size(), 1);
     const QJsonObject device = h.server.devices().first();
     QCOMPARE(device.value("platform").toString(), "macos");
@@ -89,7 +89,7 @@ void TestSessionStartup::wholeSetUpAgainstTheServer()
     // A token already known is registered by the set-up's last step.
     h.server.clearRequests();
     SessionHarness again{steadyTimings()};
-    QVERIFY(again.bootstrapSignedIn(DevServer::fixtureAdminId));
+    QVERIFY(again.signIn(DevServer::fixtureAdminId, SignedIn::Start::Live));
     QTRY_COMPARE(again.server.devices().size(), 1);
     QCOMPARE(again.server.devices().first().value("agentId").toString(), DevServer::fixtureAdminId);
 }
@@ -188,8 +188,8 @@ void TestSessionStartup::startWithoutTokenOnlyInstallsCallbacks()
     QCOMPARE(s.selectedConversationId(), std::optional<QString>("conv-tapped"));
     // No agent held: a device token registers nothing.
     PushManager::shared().received(QByteArray::fromHex("0102"));
-    QTest::qWait(100);
     QVERIFY(h.server.requests().isEmpty());
+    QVERIFY(h.network.findChildren<QNetworkReply*>().isEmpty()); // none sent either
 }
 
 void TestSessionStartup::rejectedIdentitySignsOut_data()
@@ -203,7 +203,7 @@ void TestSessionStartup::rejectedIdentitySignsOut()
 {
     QFETCH(int, status);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     QVERIFY(h.defaults.contains("cachedIdentity"));
     h.server.script("GET", "/v1/agent/me", scripted(status, R"({"error":"Not allowed"})"));
@@ -217,9 +217,11 @@ void TestSessionStartup::rejectedIdentitySignsOut()
     QVERIFY(!h.tokens.values.contains("agentToken"));
     QVERIFY(!h.defaults.contains("cachedIdentity"));
     QCOMPARE(s.banner(), std::optional(expiredText));
+    const Outlast pastRetry(h.timings.sessionRetry);
     QTRY_VERIFY(!s.socketConnected());
-    QTest::qWait(2 * steadyTimings().sessionRetry.count());
+    QVERIFY(pastRetry.wait());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1); // no retry
+    QCOMPARE(h.underWay("/v1/agent/me"), 0);
 }
 
 void TestSessionStartup::failedIdentityRetriesWithOnePending()
@@ -237,21 +239,22 @@ void TestSessionStartup::failedIdentityRetriesWithOnePending()
     // Further failures while the retry is pending schedule no second one.
     QVERIFY(!QCoro::waitFor(s.loadIdentity()));
     QVERIFY(!QCoro::waitFor(s.loadIdentity()));
+    const Outlast pastRetries(timings.sessionRetry); // after any the failures scheduled
 
     h.server.clearScripts();
     h.server.clearRequests();
     QTRY_VERIFY_WITH_TIMEOUT(s.socketConnected(), 10000);
     QCOMPARE(s.agent()->id, DevServer::fixtureAgentId);
-    QTest::qWait(2 * timings.sessionRetry.count());
-    QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
+    QVERIFY(pastRetries.wait());
+    QCOMPARE(h.requestsTo("/v1/agent/me").size() + h.underWay("/v1/agent/me"), 1);
 }
 
 void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     const Agent cached = *h.session->agent();
-    const int pushStarts = h.center->requests;
+    const qsizetype pushStarts = h.notifications.center->requests.size();
     h.session.reset();
 
     ScriptedReply hangUp;
@@ -269,7 +272,7 @@ void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
     QVERIFY(s.assignableAgents().isEmpty());
     QVERIFY(s.conversations().isEmpty());
     QVERIFY(s.banner()); // the transfer failure, of the identity and then of the lists
-    QTRY_COMPARE(h.center->requests, pushStarts + 1);
+    QTRY_COMPARE(h.notifications.center->requests.size(), pushStarts + 1);
 
     // The whole set-up runs again after the retry delay, and succeeds once the server answers.
     h.server.clearScripts();
@@ -285,8 +288,10 @@ void TestSessionStartup::logoutCancelsPendingRetry()
     QCoro::waitFor(s.bootstrap());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
     s.logout();
-    QTest::qWait(3 * steadyTimings().sessionRetry.count());
+    const Outlast pastRetry(h.timings.sessionRetry);
+    QVERIFY(pastRetry.wait());
     QCOMPARE(h.requestsTo("/v1/agent/me").size(), 1);
+    QCOMPARE(h.underWay("/v1/agent/me"), 0);
 }
 
 void TestSessionStartup::signInFailureChangesNothing()
@@ -329,7 +334,7 @@ void TestSessionStartup::signInOvertakenBySignOutFails()
 void TestSessionStartup::setUpAgainTellsTheNewConnectionWhatIsViewed()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.setSelectedConversationId("conv-mine");
     QVERIFY(h.flushFrames());
@@ -369,7 +374,7 @@ void TestSessionStartup::signInRunsTheSetUp()
 void TestSessionStartup::logoutSendsNothingViewedThenCloses()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.setSelectedConversationId("conv-open");
     s.setStatusFilter(ConversationStatus::Closed);
@@ -419,7 +424,7 @@ void TestSessionStartup::logoutSendsNothingViewedThenCloses()
 void TestSessionStartup::viewingResentWhenConnectionComesUp()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     s.setSelectedConversationId("conv-mine");
     QSignalSpy connected(&s, &Session::socketConnectedChanged);
@@ -440,7 +445,7 @@ void TestSessionStartup::socketReturnCatchesUp()
     SessionTimings timings = steadyTimings();
     timings.socket.reconnectBase = 20ms;
     SessionHarness h{timings};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     const QString open = QString::fromLatin1(DevServer::fixtureConvOpen);
     const QString detailPath = "/v1/agent/conversations/" + open;
@@ -507,7 +512,7 @@ void TestSessionStartup::staleRepliesAreDropped()
     QFETCH(int, status);
     QFETCH(bool, signInAgain);
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     QJsonObject bo = h.server.agent(DevServer::fixtureAgentId)->toJson();
     bo.insert("notifyMode", "mentions");
@@ -557,7 +562,7 @@ void TestSessionStartup::staleRepliesAreDropped()
 void TestSessionStartup::quietFailures()
 {
     SessionHarness h{steadyTimings()};
-    QVERIFY(h.bootstrapSignedIn());
+    QVERIFY(h.signIn(SignedIn::Start::Live));
     Session& s = *h.session;
     // The teammates list falls back to empty without a word.
     h.server.script("GET", "/v1/agent/teammates", scripted(500, R"({"error":"No teammates"})"));

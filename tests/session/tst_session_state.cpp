@@ -2,7 +2,6 @@
 
 #include "model/JsonWrite.h"
 
-#include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QSignalSpy>
 
@@ -93,15 +92,16 @@ void TestSessionState::newerBannerReplacesAndRestartsDelay()
     QSignalSpy changed(session.get(), &Session::bannerChanged);
 
     session->showBanner(QStringLiteral("first"));
-    QTest::qWait(int(dismiss.count() / 2));
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
+    const Outlast halfway(dismiss / 2);
+    QVERIFY(halfway.wait());
     session->showBanner(QStringLiteral("second"));
+    QCOMPARE(session->banner(), QStringLiteral("second"));
+    // The first banner's dismissal would have fired half a delay after the second was shown.
+    const Outlast nearlyOver(dismiss * 3 / 4);
+    QVERIFY(nearlyOver.wait());
     QCOMPARE(session->banner(), QStringLiteral("second"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!session->banner(), 10000);
-    // The first banner's dismissal would have fired half a delay after the second was shown.
-    QVERIFY(sinceSecond.elapsed() >= dismiss.count());
     QCOMPARE(changed.size(), 3);
 }
 
@@ -113,14 +113,16 @@ void TestSessionState::sameBannerAgainRestartsDelaySilently()
     QSignalSpy changed(session.get(), &Session::bannerChanged);
 
     session->showBanner(QStringLiteral("same"));
-    QTest::qWait(int(dismiss.count() * 3 / 4));
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
+    const Outlast mostOfIt(dismiss * 3 / 4);
+    QVERIFY(mostOfIt.wait());
     session->showBanner(QStringLiteral("same"));
     QCOMPARE(changed.size(), 1);
+    // The first showing's dismissal would have fired a quarter delay after the second.
+    const Outlast nearlyOver(dismiss * 3 / 4);
+    QVERIFY(nearlyOver.wait());
+    QCOMPARE(session->banner(), QStringLiteral("same"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!session->banner(), 10000);
-    QVERIFY(sinceSecond.elapsed() >= dismiss.count());
     QCOMPARE(changed.size(), 2);
 }
 

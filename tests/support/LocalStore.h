@@ -105,9 +105,8 @@ struct LocalStore {
 
     std::optional<Conversation> listed(const QString& id) const
     {
-        for (const Conversation& c : session->conversations())
-            if (c.id == id)
-                return c;
+        if (const Conversation* conversation = session->conversation(id))
+            return *conversation;
         return std::nullopt;
     }
 
@@ -121,6 +120,28 @@ struct LocalStore {
                 matching.append(r);
         }
         return matching;
+    }
+
+    // Requests to a path or below it, e.g. "/v1/admin/canned", that the stores here have sent and
+    // that have not been answered yet.
+    int underWay(const QString& path) const
+    {
+        int count = 0;
+        for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>())
+            count += !reply->isFinished() && reply->url().path().startsWith(path);
+        return count;
+    }
+
+    // Every request the stores here sent has had its answer, and what the answer woke has run:
+    // replies decode on the pool and hand back to this thread.
+    bool answered()
+    {
+        if (!QTest::qWaitFor([&] { return network.findChildren<QNetworkReply*>().isEmpty(); }, 10000))
+            return false;
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return true;
     }
 
     // Pushes the events, then waits until a marker pushed after them has been handled: events are

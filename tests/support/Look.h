@@ -64,6 +64,12 @@ inline QString screenshotPath(const QString& fileName)
     return QDir::current().filePath(QStringLiteral("screenshots/") + fileName);
 }
 
+// Whether a picture is in the dark scheme: its corner, the window's own background, is dark.
+inline bool drawnDark(const QImage& picture)
+{
+    return qGray(picture.pixel(1, 1)) < 128;
+}
+
 // Saves `widget` as screenshots/<name>-light.png and -dark.png, both palettes tinted as the
 // application tints them.
 inline void saveScreenshots(QWidget* widget, const QString& name)

@@ -3,6 +3,7 @@
 // Waiting for what runs on by itself: a store task left to finish, or a condition in an event
 // loop that does not nap.
 
+#include "server/Cancellation.h"
 #include "server/Detached.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -46,3 +48,23 @@ template <class F> bool waitUntil(F done, int timeoutMs = 15000)
     }
     return true;
 }
+
+// A sleep of the store's own kind, started now and running a little longer than `span`: it ends
+// after every store timer of up to `span` started before it has run out and taken its step. A test
+// proves that such a timer did nothing by what holds once it is over, without a nap of its own.
+class Outlast {
+public:
+    explicit Outlast(std::chrono::milliseconds span)
+        : m_over(inBackground(sleepUnlessCancelled(span + std::chrono::milliseconds(10), CancellationToken())))
+    {
+    }
+
+    bool over() const { return *m_over; }
+    bool wait() const
+    {
+        return waitUntil([this] { return *m_over; }, 60000);
+    }
+
+private:
+    std::shared_ptr<bool> m_over;
+};

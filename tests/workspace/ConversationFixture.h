@@ -1,11 +1,10 @@
 #pragma once
 
-// A signed-in store against the local server, for the conversation view's tests: fixture data,
-// short timings, fake push pieces, and the view hosted in a plain window.
+// The conversation view's tests: the system clock, for the messages' times, marks that last long
+// enough to be seen, the teammates loaded, and the view hosted in a plain window.
 
-#include "push/PushManager.h"
-#include "support/LocalStore.h"
 #include "support/Look.h"
+#include "support/SignedIn.h"
 #include "support/Timings.h"
 #include "workspace/ConversationDetailView.h"
 #include "workspace/MessageListModel.h"
@@ -21,45 +20,18 @@
 
 using namespace std::chrono_literals;
 
-class QuietCenter final : public NotificationCenter {
-public:
-    void setDelegate(NotificationCenterDelegate*) override {}
-    void requestAuthorization(AuthorizationOptions, std::function<void(bool)> completion) override
-    {
-        completion(false);
-    }
-};
-
-struct ConversationFixture : LocalStore {
+struct ConversationFixture : SignedIn {
     std::unique_ptr<QWidget> window;
-    SessionTimings timings = steadyTimings();
 
-    ConversationFixture()
+    ConversationFixture() : SignedIn(steadyTimings())
     {
-        PushManager::shared().setNotificationCenter(std::make_shared<QuietCenter>());
-        server.seedFixture();
+        systemClock = true;
+        withTeammates = true;
     }
     ~ConversationFixture()
     {
         window.reset();
         windDown();
-        PushManager::shared().setNotificationCenter(nullptr);
-    }
-
-    // Signed in as the fixture agent with the lists loaded; with the socket when `live`.
-    bool signIn(bool live = false)
-    {
-        if (!server.listen())
-            return false;
-        storeToken(QString::fromLatin1(DevServer::fixtureAgentId));
-        session = newSession(timings);
-        if (live)
-            return startLive();
-        if (!QCoro::waitFor(session->loadIdentity()))
-            return false;
-        QCoro::waitFor(session->refreshConversations());
-        QCoro::waitFor(session->loadAssignableAgents());
-        return !session->conversations().isEmpty();
     }
 
     // The view in a window of its own, shown; the model under the tester from the start.

@@ -53,11 +53,13 @@ QStringList rowTexts(const SuggestionList* list)
     return texts;
 }
 
-// Lets pending layout happen, then saves the window.
-void shot(QWidget& window, const QString& name)
+// Lets pending layout happen, then saves the window; gives the picture saved.
+QImage shot(QWidget& window, const QString& name)
 {
     QTest::qWait(30);
-    window.grab().save(screenshotPath(name + ".png"));
+    const QImage picture = window.grab().toImage();
+    picture.save(screenshotPath(name + ".png"));
+    return picture;
 }
 
 void pressReturn(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
@@ -207,7 +209,7 @@ private slots:
     void typingAsTheServerSeesIt()
     {
         ComposerHarness h;
-        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAgentId), true));
+        QVERIFY(h.signIn(SignedIn::Start::Live));
         Host host(h.session.get(), convOpen);
         int flushes = 0;
         const auto typingFrames = [&] {
@@ -418,7 +420,7 @@ private slots:
         QFETCH(bool, editedSince);
         ComposerHarness h;
         addTeammates(h.server);
-        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAgentId), true));
+        QVERIFY(h.signIn(SignedIn::Start::Live));
         ScriptedReply cutOff;
         cutOff.hangUp = true;
         h.server.script("POST", QStringLiteral("/v1/agent/conversations/*/messages"), cutOff);
@@ -560,17 +562,22 @@ private slots:
             {canned("c1", "thanks", "Thanks for reaching out! We will get back to you shortly."),
              canned("c2", "shipping", "Orders ship within two business days.\nTracking follows."),
              canned("c3", "refund", "")});
-        shot(host.window, "composer-reply-empty" + suffix);
+        QCOMPARE(drawnDark(shot(host.window, "composer-reply-empty" + suffix)), dark);
         QTest::keyClicks(host.composer->editor(), QStringLiteral("/"));
-        shot(host.window, "composer-reply-canned" + suffix);
+        QCOMPARE(drawnDark(shot(host.window, "composer-reply-canned" + suffix)), dark);
+        QVERIFY(host.composer->cannedList()->isVisible());
+        QCOMPARE(rowTexts(host.composer->cannedList()).size(), 3);
         host.composer->setNote(true);
         host.composer->setText(QStringLiteral("Can someone check this?\n@"));
-        shot(host.window, "composer-note-mentions" + suffix);
+        QCOMPARE(drawnDark(shot(host.window, "composer-note-mentions" + suffix)), dark);
+        QVERIFY(host.composer->mentionList()->isVisible());
+        QVERIFY(rowTexts(host.composer->mentionList()).contains(QStringLiteral("@Ann Lee")));
         host.composer->setText(QStringLiteral("/sh"));
-        shot(host.window, "composer-note-canned" + suffix);
+        QCOMPARE(drawnDark(shot(host.window, "composer-note-canned" + suffix)), dark);
+        QCOMPARE(rowTexts(host.composer->cannedList()), QStringList{"/shipping"});
         host.composer->setNote(false);
         host.composer->setText(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven"));
-        shot(host.window, "composer-reply-six-lines" + suffix);
+        QCOMPARE(drawnDark(shot(host.window, "composer-reply-six-lines" + suffix)), dark);
         useAppearance(false);
     }
 };

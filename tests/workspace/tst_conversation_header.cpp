@@ -340,11 +340,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         QTest::qWait(30);
-        window.grab().save(screenshotPath("header" + suffix + ".png"));
+        const QImage picture = window.grab().toImage();
+        picture.save(screenshotPath("header" + suffix + ".png"));
+        QCOMPARE(drawnDark(picture), dark);
+        QVERIFY(header->findChild<QLabel*>(QStringLiteral("mutedSymbol"))->isVisibleTo(header));
         header->actionsMenu()->popup(
             header->actionsButton()->mapToGlobal(QPoint(0, header->actionsButton()->height())));
         QTest::qWait(50);
-        header->actionsMenu()->grab().save(screenshotPath("actions-menu" + suffix + ".png"));
+        const QImage menu = header->actionsMenu()->grab().toImage();
+        menu.save(screenshotPath("actions-menu" + suffix + ".png"));
+        QVERIFY(header->actionsMenu()->isVisible());
+        QCOMPARE(drawnDark(menu), dark);
+        // Muted and snoozed: the menu undoes both.
+        QVERIFY(item(header->actionsMenu(), QStringLiteral("Unmute")));
+        QVERIFY(item(header->actionsMenu(), QStringLiteral("Unsnooze")));
         header->actionsMenu()->close();
         useAppearance(false);
     }

@@ -269,7 +269,7 @@ private slots:
     void realtimeMessageMovesRowToTop()
     {
         ListHarness h;
-        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAgentId), true));
+        QVERIFY(h.signIn(SignedIn::Start::Live));
         Column column(h.session.get());
         ConversationListProxy* proxy = column.view->conversations();
         auto* source = qobject_cast<ConversationListModel*>(proxy->sourceModel());
@@ -305,7 +305,7 @@ private slots:
     void typingPreviewAndViewersOnRow()
     {
         ListHarness h;
-        QVERIFY(h.signIn(QString::fromLatin1(DevServer::fixtureAgentId), true));
+        QVERIFY(h.signIn(SignedIn::Start::Live));
         Column column(h.session.get());
         ConversationListProxy* proxy = column.view->conversations();
         QSignalSpy resets(proxy, &QAbstractItemModel::modelReset);

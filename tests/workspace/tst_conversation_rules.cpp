@@ -332,16 +332,16 @@ void TestConversationRules::fileCardTexts()
 
 void TestConversationRules::liveBlockTexts()
 {
-    QCOMPARE(LiveBlocks::agentPreviewCaption(""), QStringLiteral("A teammate is typing"));
-    QCOMPARE(LiveBlocks::agentPreviewCaption("Ada"), QStringLiteral("Ada is typing"));
-    QCOMPARE(LiveBlocks::agentPreviewCaption(" "), QStringLiteral("  is typing"));
-    QCOMPARE(LiveBlocks::ratingLine(4), QStringLiteral("Rated 4/5"));
-    QCOMPARE(LiveBlocks::ratingLine(7), QStringLiteral("Rated 7/5"));
-    QCOMPARE(LiveBlocks::ratingLine(-1), QStringLiteral("Rated -1/5"));
-    QCOMPARE(LiveBlocks::ratingLine(12345), QStringLiteral("Rated 12345/5"));
-    QCOMPARE(LiveBlocks::ratingComment(std::nullopt), QString());
-    QCOMPARE(LiveBlocks::ratingComment(QString()), QString());
-    QCOMPARE(LiveBlocks::ratingComment(QStringLiteral(" ")), QStringLiteral("\u201c \u201d"));
+    QCOMPARE(AgentPreviewBubble::caption(""), QStringLiteral("A teammate is typing"));
+    QCOMPARE(AgentPreviewBubble::caption("Ada"), QStringLiteral("Ada is typing"));
+    QCOMPARE(AgentPreviewBubble::caption(" "), QStringLiteral("  is typing"));
+    QCOMPARE(RatingBlock::line(4), QStringLiteral("Rated 4/5"));
+    QCOMPARE(RatingBlock::line(7), QStringLiteral("Rated 7/5"));
+    QCOMPARE(RatingBlock::line(-1), QStringLiteral("Rated -1/5"));
+    QCOMPARE(RatingBlock::line(12345), QStringLiteral("Rated 12345/5"));
+    QCOMPARE(RatingBlock::comment(std::nullopt), QString());
+    QCOMPARE(RatingBlock::comment(QString()), QString());
+    QCOMPARE(RatingBlock::comment(QStringLiteral(" ")), QStringLiteral("\u201c \u201d"));
 }
 
 void TestConversationRules::bubbleRules()
@@ -490,8 +490,7 @@ void TestConversationRules::overridesStayInTheirText()
                                   palette, fonts);
         } else {
             TextLayoutCache layouts;
-            LiveBlocks::Input draft{LiveBlocks::Block::AgentPreview, {}, QStringLiteral("On it"), text};
-            LiveBlocks::paint(&painter, image.rect(), draft, palette, fonts, layouts);
+            AgentPreviewBubble::paint(&painter, image.rect(), text, QStringLiteral("On it"), palette, fonts, layouts);
         }
         return image;
     };

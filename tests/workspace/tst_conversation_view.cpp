@@ -219,7 +219,7 @@ void TestConversationView::realtimeMessageAppendsOnceAndScrolls()
                              {"sender", i % 3 ? "visitor" : "agent"},
                              {"body", QStringLiteral("message %1").arg(i)},
                              {"createdAt", iso(start.addSecs(i * 30))}});
-    QVERIFY(f.signIn(true));
+    QVERIFY(f.signIn(SignedIn::Start::Live));
     ConversationDetailView* view = f.open("conv-open", {480, 360});
     QSignalSpy loaded(view, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
@@ -317,7 +317,7 @@ void TestConversationView::messagesFromMeanwhileKeepTheirRows()
 {
     ConversationFixture f;
     f.timings.socket.reconnectBase = 20ms;
-    QVERIFY(f.signIn(true));
+    QVERIFY(f.signIn(SignedIn::Start::Live));
     const QString id = QString::fromLatin1(DevServer::fixtureConvOpen);
     f.session->setSelectedConversationId(id);
     const auto serverIds = [&] {
@@ -410,7 +410,7 @@ void TestConversationView::readMarkMoves()
 void TestConversationView::liveBlocksComeAndGo()
 {
     ConversationFixture f;
-    QVERIFY(f.signIn(true));
+    QVERIFY(f.signIn(SignedIn::Start::Live));
     ConversationDetailView* view = f.open("conv-mine");
     QSignalSpy loaded(view, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
@@ -803,7 +803,7 @@ void TestConversationView::replacedViewWritesNothing()
     QSignalSpy loaded(next, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
     QTRY_COMPARE(f.listed("conv-open")->agentUnread, 0); // the session still stored it
-    QTest::qWait(200);
+    QVERIFY(f.answered()); // the first view's replies too
     int cannedRequests = 0;
     for (const RecordedRequest& r : f.server.requests())
         cannedRequests += r.path.startsWith(QLatin1String("/v1/agent/canned")) ? 1 : 0;

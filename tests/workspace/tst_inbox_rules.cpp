@@ -83,26 +83,6 @@ private slots:
         QCOMPARE(relativeTime(now.addSecs(offset), now), expected);
     }
 
-    void characters_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qsizetype>("count");
-        QTest::newRow("empty") << QString() << qsizetype(0);
-        QTest::newRow("letters") << QStringLiteral("ab") << qsizetype(2);
-        QTest::newRow("emoji") << QStringLiteral("\U0001F600") << qsizetype(1);
-        QTest::newRow("family") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")
-                                << qsizetype(1);
-        QTest::newRow("combining mark") << QStringLiteral("e\u0301") << qsizetype(1);
-        QTest::newRow("flag and letter") << QStringLiteral("\U0001F1E9\U0001F1EAx") << qsizetype(2);
-    }
-
-    void characters()
-    {
-        QFETCH(QString, text);
-        QFETCH(qsizetype, count);
-        QCOMPARE(graphemeCount(text), count);
-    }
-
     void highlights_data()
     {
         QTest::addColumn<QString>("text");

@@ -31,7 +31,7 @@ private slots:
         if (dark)
             QApplication::setPalette(darkPalette());
         ListHarness h(true);
-        QVERIFY(h.signIn(QStringLiteral("demo-maya"), true));
+        QVERIFY(h.signIn(QStringLiteral("demo-maya"), SignedIn::Start::Live));
         h.session->setShowSnoozed(true);
         QTRY_VERIFY_WITH_TIMEOUT(!h.session->isLoadingList(), 10000);
 
@@ -70,12 +70,17 @@ private slots:
             view->conversations()->index(2, 0).data(Qt::UserRole + 1).toString());
         QTest::qWait(50);
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QVERIFY(window.grab().save(screenshotPath(QStringLiteral("inbox-%1.png").arg(suffix))));
+        const QImage inbox = window.grab().toImage();
+        QVERIFY(inbox.save(screenshotPath(QStringLiteral("inbox-%1.png").arg(suffix))));
+        QCOMPARE(drawnDark(inbox), dark);
 
         h.session->setSearchText(QStringLiteral("order"));
         QTRY_VERIFY_WITH_TIMEOUT(view->searchResults()->rowCount() > 0, 10000);
         QTest::qWait(50);
-        QVERIFY(window.grab().save(screenshotPath(QStringLiteral("search-%1.png").arg(suffix))));
+        const QImage search = window.grab().toImage();
+        QVERIFY(search.save(screenshotPath(QStringLiteral("search-%1.png").arg(suffix))));
+        QCOMPARE(drawnDark(search), dark);
+        QVERIFY(search != inbox); // the hits replace the inbox
         QApplication::setPalette(before);
     }
 };

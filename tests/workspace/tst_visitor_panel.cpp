@@ -1,6 +1,6 @@
-#include "../session/StoreFixture.h"
 #include "session/Session.h"
 #include "support/Look.h"
+#include "support/SignedIn.h"
 #include "workspace/PanelSection.h"
 #include "workspace/VisitorPanel.h"
 #include "workspace/VisitorPanelLists.h"
@@ -35,23 +35,14 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-struct PanelFixture : StoreFixture {
+struct PanelFixture : SignedIn {
     QWidget window;
     VisitorPanel* panel = nullptr;
 
-    explicit PanelFixture(bool demo = false)
+    explicit PanelFixture(bool demo = false) : SignedIn({}, demo ? Data::Demo : Data::Fixture)
     {
-        server.listen();
-        QString agentId = QString::fromLatin1(DevServer::fixtureAdminId);
-        if (demo) {
-            server.clearData();
-            server.seedDemo();
-            agentId = QStringLiteral("demo-maya");
-        }
-        storeToken(agentId);
-        session = newSession(SessionTimings{});
-        QCoro::waitFor(session->loadIdentity());
-        QCoro::waitFor(session->refreshConversations());
+        systemClock = true;
+        signIn(demo ? QStringLiteral("demo-maya") : QString::fromLatin1(DevServer::fixtureAdminId));
     }
 
     void showPanel()
