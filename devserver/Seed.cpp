@@ -2,7 +2,10 @@
 
 #include "devserver/Store.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 
 namespace {
 
@@ -88,15 +91,60 @@ void thread(Store& store, const QString& conversationId, const QDateTime& start,
     }
 }
 
-QJsonObject imageAttachment(Store& store, const QString& fileId, const QString& name)
+QJsonObject imageAttachment(Store& store, const QString& fileId, const QString& name,
+                            const QByteArray& mime = "image/png", const QByteArray& data = tinyPng)
 {
-    store.files.insert(fileId, {name, "image/png", tinyPng});
+    store.files.insert(fileId, {name, mime, data});
     return {{QStringLiteral("fileId"), fileId},
             {QStringLiteral("name"), name},
-            {QStringLiteral("mime"), QStringLiteral("image/png")},
-            {QStringLiteral("size"), qint64(tinyPng.size())},
+            {QStringLiteral("mime"), QString::fromLatin1(mime)},
+            {QStringLiteral("size"), qint64(data.size())},
             {QStringLiteral("kind"), QStringLiteral("image")},
             {QStringLiteral("url"), QStringLiteral("/files/%1/%2").arg(fileId, name)}};
+}
+
+// A photo at a recent phone's default size, 5712 by 4284: a few hundred KB as JPEG, about
+// 98 MB of pixels at full size. Made once per process.
+const QByteArray& phonePhoto()
+{
+    static const QByteArray jpeg = [] {
+        QImage image(5712, 4284, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, image.height());
+        sky.setColorAt(0, QColor(0x7d, 0xb4, 0xe6));
+        sky.setColorAt(0.55, QColor(0xe8, 0xd8, 0xb0));
+        sky.setColorAt(1, QColor(0x3a, 0x5a, 0x2e));
+        painter.fillRect(image.rect(), sky);
+        painter.setBrush(QColor(0x2f, 0x6b, 0x3a));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRect(1700, 1300, 2300, 2600), 400, 400); // the jacket
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 70);
+        return bytes;
+    }();
+    return jpeg;
+}
+
+// What a visitor pastes from a failing job: a long log, and in it one unbroken token.
+QString pastedLog(const QDateTime& start)
+{
+    QString log = QStringLiteral("Here is the log from the export job:\n");
+    for (int i = 0; i < 2400; ++i)
+        log += QStringLiteral("%1 WARN  [export-worker-%2] chunk %3/2400 took %4 ms, retrying with a smaller "
+                              "page (rows=%5, backoff=%6 ms)\n")
+                   .arg(start.addMSecs(qint64(i) * 731).toString(Qt::ISODateWithMs))
+                   .arg(i % 8)
+                   .arg(i + 1)
+                   .arg(29000 + (i * 37) % 4000)
+                   .arg(50000 - (i % 10) * 4000)
+                   .arg(250 * (1 + i % 4));
+    log += QStringLiteral("ERROR export aborted: upstream timeout; trace=");
+    for (int i = 0; i < 600; ++i)
+        log += QStringLiteral("eyJzcGFuIjoiZXhwb3J0In0");
+    return log;
 }
 
 QJsonObject product(const QString& id, const QString& name, const QString& slug, const QString& accent,
@@ -337,6 +385,11 @@ void seedDemo(Store& store)
              {{QStringLiteral("via"), QStringLiteral("email")}}},
             {QStringLiteral("visitor"),
              {},
+             pastedLog(ago(60 * 2)),
+             199,
+             {{QStringLiteral("via"), QStringLiteral("email")}}},
+            {QStringLiteral("visitor"),
+             {},
              QStringLiteral("Jan 1 to Jun 30, about 4 million rows."),
              200,
              {{QStringLiteral("via"), QStringLiteral("email")}}}});
@@ -443,7 +496,14 @@ void seedDemo(Store& store)
                          QStringLiteral("open"), ago(5)));
         thread(
             store, QStringLiteral("demo-c9"), ago(5),
-            {{QStringLiteral("visitor"), {}, QStringLiteral("When will the green jacket be back in M?"), 0}});
+            {{QStringLiteral("visitor"),
+              {},
+              QString(),
+              0,
+              {{QStringLiteral("attachment"),
+                imageAttachment(store, QStringLiteral("demo-photo"), QStringLiteral("IMG_4821.jpg"),
+                                "image/jpeg", phonePhoto())}}},
+             {QStringLiteral("visitor"), {}, QStringLiteral("When will the green jacket be back in M?"), 0}});
     }
 
     store.putCanned(canned(QStringLiteral("demo-k1"), {}, QStringLiteral("hi"),

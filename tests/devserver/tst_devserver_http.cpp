@@ -2,7 +2,6 @@
 // exact bytes matter, by a plain TCP connection.
 #include "devserver/DevServer.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -18,6 +17,17 @@
 using Pairs = QList<QPair<QString, QString>>;
 
 namespace {
+
+// Runs the event loop until a precise timer started now ends: after every timer due before it.
+bool outlasted(int ms)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QSignalSpy over(&timer, &QTimer::timeout);
+    timer.start(ms);
+    return over.wait(ms + 10000);
+}
 
 struct Reply {
     int status = 0;
@@ -473,10 +483,11 @@ private slots:
         slow.delayMs = 300;
         slow.body = "{}";
         server->script("GET", "/v1/agent/me", slow);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(call("GET", "/v1/agent/me", std::nullopt).status, 200);
-        QVERIFY(clock.elapsed() >= 250);
+        QNetworkReply* pending = nam->get(QNetworkRequest(QUrl(server->baseUrl().toString() + "/v1/agent/me")));
+        // A precise timer started before the request arrived, shorter than the delay, ends first.
+        QVERIFY(outlasted(250));
+        QVERIFY(!pending->isFinished());
+        QCOMPARE(finish(pending).status, 200);
 
         // Qt's client resends a request whose connection closed before any answer, so a hang-up
         // script has no use limit here.
@@ -495,7 +506,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 10000);
         reply->abort();
         reply->deleteLater();
-        QTest::qWait(300); // the delayed reply finds its connection gone
+        QVERIFY(outlasted(250)); // the delayed reply, due by then, finds its connection gone
         server->setReplyDelay(0);
         QCOMPARE(call("GET", "/v1/agent/me", agentToken()).status, 200);
     }
