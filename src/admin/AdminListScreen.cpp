@@ -1,6 +1,7 @@
 #include "admin/AdminListScreen.h"
 
 #include "app/Symbols.h"
+#include "server/Detached.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ void AdminListScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        reload();
+        detached(reload());
 }
 
 void AdminListScreen::present(AdminSheet* sheet)

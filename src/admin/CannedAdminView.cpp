@@ -4,6 +4,7 @@
 #include "admin/CreateCannedSheet.h"
 #include "app/ContentUnavailableView.h"
 #include "app/Symbols.h"
+#include "server/Detached.h"
 
 #include <QAction>
 #include <QListView>
@@ -115,7 +116,7 @@ void CannedAdminView::deleteRows(QList<int> positions)
     for (int row : positions)
         ids.append(m_model.at(row).id);
     m_model.removePositions(positions);
-    deleteInOrder(session(), ids, reloadAction());
+    detached(deleteInOrder(session(), ids, reloadAction()));
 }
 
 // One delete at a time; a failure is reported and the rest still go out. The closing reload

@@ -2,6 +2,7 @@
 
 #include "app/Symbols.h"
 #include "app/Theme.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 
 #include <QComboBox>
@@ -204,7 +205,7 @@ void SettingsView::notifyModeChosen(int index)
     const auto mode = NotifyMode(m_notifyMode->itemData(index).toInt());
     // The picker shows the store's mode until the server's answer replaces the agent.
     refresh();
-    m_session->setNotifyMode(mode);
+    detached(m_session->setNotifyMode(mode));
 }
 
 void SettingsView::signOut()

@@ -2,6 +2,7 @@
 
 #include "app/Symbols.h"
 #include "app/Theme.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 
 #include <QCheckBox>
@@ -269,5 +270,5 @@ void SidebarView::snoozeToggled(bool on)
 {
     m_session->setShowSnoozed(on);
     // Every flip reloads; an earlier reload is not cancelled.
-    m_session->refreshConversations();
+    detached(m_session->refreshConversations());
 }

@@ -1,6 +1,7 @@
 #include "workspace/ConversationDetailView.h"
 
 #include "app/DisplayText.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/ConversationHeader.h"
@@ -145,7 +146,7 @@ void ConversationDetailView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        load(this);
+        detached(load(this));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/ContentUnavailableView.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "session/SessionText.h"
 #include "workspace/ConversationListModel.h"
@@ -313,5 +314,5 @@ void ConversationListView::openHit(const QModelIndex& index)
 
 void ConversationListView::refresh()
 {
-    m_session->refreshConversations();
+    detached(m_session->refreshConversations());
 }

@@ -1,6 +1,7 @@
 #include "workspace/VisitorPanel.h"
 
 #include "app/Theme.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "workspace/PanelSection.h"
 #include "workspace/RelativeTime.h"
@@ -440,7 +441,7 @@ void VisitorPanel::startHistoryLoad()
         emit historyLoaded();
         return;
     }
-    loadHistory(key, generation);
+    detached(loadHistory(key, generation));
 }
 
 QCoro::Task<> VisitorPanel::loadHistory(QString email, quint64 generation)
