@@ -245,20 +245,3 @@ bool MessageDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                        view);
     return true;
 }
-
-QString MessageDelegate::selectedText() const
-{
-    if (!m_selection)
-        return {};
-    const QAbstractItemModel* model = m_view->model();
-    for (int row = model->rowCount() - 1; row >= 0; --row) {
-        const QModelIndex index = model->index(row, 0);
-        if (index.data(MessageListModel::IdRole).toString() != m_selection->messageId)
-            continue;
-        const QString shown = MessageStyle::displayText(index.data(Qt::DisplayRole).toString());
-        QString text = shown.mid(m_selection->start(), m_selection->end() - m_selection->start());
-        text.replace(QChar::LineSeparator, u'\n');
-        return text;
-    }
-    return {};
-}

@@ -50,7 +50,6 @@ public:
 
     void setSelection(std::optional<Selection> selection) { m_selection = std::move(selection); }
     const std::optional<Selection>& selection() const { return m_selection; }
-    QString selectedText() const;
     // The progress marks of thumbnails still without an image turn by this angle; the view asks
     // after painting whether any was drawn, to keep them turning.
     void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }

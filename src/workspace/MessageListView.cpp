@@ -5,7 +5,6 @@
 #include "workspace/MessageDelegate.h"
 #include "workspace/MessageListAccessible.h"
 #include "workspace/MessageListModel.h"
-#include "workspace/MessageStyle.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,6 +22,7 @@
 MessageListView::MessageListView(Session* session, MessageListModel* model, QWidget* parent)
     : QAbstractItemView(parent), m_model(model), m_delegate(new MessageDelegate(this)),
       m_animation(new QVariantAnimation(this)),
+      m_selection(this, m_delegate),
       m_rows([this](int row, bool exact, bool* isExact) {
           return m_delegate->rowHeight(m_model->index(row), m_width, exact, isExact);
       })
@@ -392,7 +392,7 @@ std::optional<QUrl> MessageListView::attachmentURLAt(const QPoint& pos) const
 void MessageListView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    m_selecting = false;
+    m_selection.release();
     m_pressedAttachment = false;
     if (event->button() != Qt::LeftButton) {
         QAbstractItemView::mousePressEvent(event);
@@ -404,45 +404,18 @@ void MessageListView::mousePressEvent(QMouseEvent* event)
         m_pressedURL = url->isEmpty() ? std::nullopt : url;
         return;
     }
-    const QModelIndex index = indexAt(pos);
-    const auto cursor =
-        index.isValid() ? m_delegate->cursorAt(index, visualRect(index), pos, false) : std::nullopt;
-    if (cursor) {
-        m_delegate->setSelection(
-            MessageDelegate::Selection{index.data(MessageListModel::IdRole).toString(), *cursor, *cursor});
-        m_selecting = true;
-    } else {
-        m_delegate->setSelection(std::nullopt);
-    }
+    m_selection.press(pos);
     viewport()->update();
 }
 
 void MessageListView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    if (m_selecting && (event->buttons() & Qt::LeftButton)) {
-        auto selection = m_delegate->selection();
-        const QModelIndex index = [&] {
-            for (int row = 0; row < m_model->rowCount(); ++row) {
-                const QModelIndex i = m_model->index(row);
-                if (i.data(MessageListModel::IdRole).toString() == selection->messageId)
-                    return i;
-            }
-            return QModelIndex();
-        }();
-        if (index.isValid()) {
-            if (const auto cursor = m_delegate->cursorAt(index, visualRect(index), pos, true)) {
-                selection->position = *cursor;
-                m_delegate->setSelection(selection);
-                viewport()->update();
-            }
-        }
+    if ((event->buttons() & Qt::LeftButton) && m_selection.drag(pos))
         return;
-    }
-    const QModelIndex index = indexAt(pos);
     if (attachmentURLAt(pos))
         viewport()->setCursor(Qt::PointingHandCursor);
-    else if (index.isValid() && m_delegate->cursorAt(index, visualRect(index), pos, false))
+    else if (m_selection.isOverText(pos))
         viewport()->setCursor(Qt::IBeamCursor);
     else
         viewport()->unsetCursor();
@@ -458,27 +431,19 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
         m_pressedURL.reset();
         return;
     }
-    m_selecting = false;
+    m_selection.release();
     QAbstractItemView::mouseReleaseEvent(event);
 }
 
 void MessageListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    if (index.isValid() && m_delegate->cursorAt(index, visualRect(index), pos, false)) {
-        const int length = int(MessageStyle::displayText(index.data(Qt::DisplayRole).toString()).size());
-        m_delegate->setSelection(
-            MessageDelegate::Selection{index.data(MessageListModel::IdRole).toString(), 0, length});
-        viewport()->update();
-        return;
-    }
-    QAbstractItemView::mouseDoubleClickEvent(event);
+    if (!m_selection.selectBody(event->position().toPoint()))
+        QAbstractItemView::mouseDoubleClickEvent(event);
 }
 
 QString MessageListView::selectedText() const
 {
-    return m_delegate->selectedText();
+    return m_selection.text();
 }
 
 void MessageListView::copy() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workspace/MessageRowHeights.h"
+#include "workspace/MessageTextSelection.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -88,10 +89,10 @@ private:
     MessageDelegate* m_delegate;
     QVariantAnimation* m_animation;
     bool m_appeared = false;
-    bool m_selecting = false;
     std::optional<QUrl> m_pressedURL;
     bool m_pressedAttachment = false;
     int m_width = -1;
+    MessageTextSelection m_selection;
     MessageRowHeights m_rows;
     QTimer m_slices;
     QTimer m_spinner;
