@@ -24,11 +24,11 @@ QWidget* makeAdminScreen(AdminScreen which, Session* session, QWidget* parent)
 {
     switch (which) {
     case AdminScreen::Products:
-        return new ProductsAdminView(session, parent);
+        return new AdminProductsView(session, parent);
     case AdminScreen::Canned:
-        return new CannedAdminView(session, parent);
+        return new AdminCannedView(session, parent);
     case AdminScreen::Agents:
-        return new AgentsAdminView(session, parent);
+        return new AdminAgentsView(session, parent);
     }
     return nullptr;
 }
