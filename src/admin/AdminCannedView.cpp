@@ -2,8 +2,8 @@
 
 #include "admin/CannedRowDelegate.h"
 #include "admin/CreateCannedSheet.h"
-#include "app/ContentUnavailableView.h"
-#include "app/Symbols.h"
+#include "ui/ContentUnavailableView.h"
+#include "ui/Symbols.h"
 
 #include <QAction>
 #include <QListView>

@@ -2,9 +2,9 @@
 
 #include "app/LoginControls.h"
 #include "app/SettingsView.h"
-#include "app/Theme.h"
 #include "server/Logging.h"
 #include "session/Session.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

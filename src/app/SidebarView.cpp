@@ -1,8 +1,8 @@
 #include "app/SidebarView.h"
 
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "session/Session.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "workspace/ConversationListView.h"
 
-#include "app/ContentUnavailableView.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "session/Session.h"
 #include "session/SessionText.h"
+#include "ui/ContentUnavailableView.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "workspace/ConversationListModel.h"
 #include "workspace/ConversationListProxy.h"
 #include "workspace/ConversationRowDelegate.h"

@@ -1,7 +1,7 @@
 #include "workspace/MessageDelegate.h"
 
-#include "app/DisplayText.h"
 #include "session/Session.h"
+#include "ui/DisplayText.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/ConversationDetailView.h"
 
@@ -10,7 +10,6 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
-
 
 namespace {
 
@@ -120,8 +119,7 @@ MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& ind
         }
         const QUrl base = baseURL();
         g.bubble = MessageBubble::geometry(
-            g.input, m_fonts,
-            [&](qreal w) { return textSize(message, w, sizing, isExact); },
+            g.input, m_fonts, [&](qreal w) { return textSize(message, w, sizing, isExact); },
             [&](int maxWidth) {
                 const Attachment& a = *message.attachment;
                 const auto form = AttachmentView::form(a, base);

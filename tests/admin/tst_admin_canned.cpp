@@ -4,7 +4,7 @@
 #include "admin/AdminCannedView.h"
 #include "admin/CannedRowText.h"
 #include "admin/CreateCannedSheet.h"
-#include "app/ContentUnavailableView.h"
+#include "ui/ContentUnavailableView.h"
 
 #include <QAction>
 #include <QComboBox>
