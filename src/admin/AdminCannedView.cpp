@@ -2,6 +2,7 @@
 
 #include "admin/CannedRowDelegate.h"
 #include "admin/CreateCannedSheet.h"
+#include "server/Detached.h"
 #include "ui/ContentUnavailableView.h"
 #include "ui/Symbols.h"
 
@@ -115,7 +116,7 @@ void AdminCannedView::deleteRows(QList<int> positions)
     for (int row : positions)
         ids.append(m_model.at(row).id);
     m_model.removePositions(positions);
-    deleteInOrder(session(), ids, reloadAction());
+    detached(deleteInOrder(session(), ids, reloadAction()));
 }
 
 // One delete at a time; a failure is reported and the rest still go out. The closing reload

@@ -1,5 +1,6 @@
 #include "admin/AdminListScreen.h"
 
+#include "server/Detached.h"
 #include "ui/Symbols.h"
 
 #include <QAction>
@@ -42,7 +43,7 @@ void AdminListScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        reload();
+        detached(reload());
 }
 
 void AdminListScreen::present(AdminSheet* sheet)

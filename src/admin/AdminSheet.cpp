@@ -1,5 +1,6 @@
 #include "admin/AdminSheet.h"
 
+#include "server/Detached.h"
 #include "session/Session.h"
 
 #include <QFormLayout>
@@ -138,7 +139,7 @@ void AdminSheet::confirm()
     if (m_isWorking || confirmBlocked() || !m_session)
         return;
     setWorking(true);
-    run(this, m_session, request(), m_onDone);
+    detached(run(this, m_session, request(), m_onDone));
 }
 
 QCoro::Task<> AdminSheet::run(QPointer<AdminSheet> sheet, QPointer<Session> session, Request request,

@@ -2,6 +2,7 @@
 
 #include "app/LoginControls.h"
 #include "app/SettingsView.h"
+#include "server/Detached.h"
 #include "server/Logging.h"
 #include "session/Session.h"
 #include "ui/Theme.h"
@@ -109,7 +110,7 @@ void LoginView::submit()
         return;
     setWorking(true);
     setErrorText(std::nullopt);
-    signIn(this, m_session, email(), password());
+    detached(signIn(this, m_session, email(), password()));
 }
 
 QCoro::Task<> LoginView::signIn(QPointer<LoginView> self, Session* session, QString email, QString password)

@@ -1,6 +1,7 @@
 #include "app/MessageNotifier.h"
 
 #include "app/DBusNotificationCenter.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ void MessageNotifier::arrived(const Message& message, const QString& conversatio
 {
     const NotificationRules::Situation now = situation(conversationId);
     if (!now.conversation && NotificationRules::mayNotify(message, now))
-        showFetched(this, message, conversationId);
+        detached(showFetched(this, message, conversationId));
     else
         show(message, conversationId, now);
 }

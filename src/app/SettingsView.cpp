@@ -1,6 +1,7 @@
 #include "app/SettingsView.h"
 
 #include "admin/AdminViews.h"
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -205,7 +206,7 @@ void SettingsView::notifyModeChosen(int index)
     const auto mode = NotifyMode(m_notifyMode->itemData(index).toInt());
     // The picker shows the store's mode until the server's answer replaces the agent.
     refresh();
-    m_session->setNotifyMode(mode);
+    detached(m_session->setNotifyMode(mode));
 }
 
 void SettingsView::signOut()

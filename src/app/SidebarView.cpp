@@ -1,5 +1,6 @@
 #include "app/SidebarView.h"
 
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -269,5 +270,5 @@ void SidebarView::snoozeToggled(bool on)
 {
     m_session->setShowSnoozed(on);
     // Every flip reloads; an earlier reload is not cancelled.
-    m_session->refreshConversations();
+    detached(m_session->refreshConversations());
 }

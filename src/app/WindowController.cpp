@@ -2,6 +2,7 @@
 
 #include "app/RootView.h"
 #include "app/WindowTitle.h"
+#include "server/Detached.h"
 #include "server/Logging.h"
 #include "session/Session.h"
 
@@ -54,5 +55,5 @@ WindowController::WindowController(Session* session, QMainWindow* window, RootVi
 
 void WindowController::startUp()
 {
-    runStartUp(m_root, m_session);
+    detached(runStartUp(m_root, m_session));
 }

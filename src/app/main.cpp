@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/TellwickApp.h"
 #include "push/PushManager.h"
+#include "server/Detached.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
     display.reset();
     configureApplication();
     Client client;
-    launch(client, QApplication::arguments().mid(1));
+    detached(launch(client, QApplication::arguments().mid(1)));
     const int status = QApplication::exec();
     // The notification centre lives on the bus connection; it goes before the application does.
     PushManager::shared().setNotificationCenter(nullptr);

@@ -6,6 +6,7 @@
 #include <QWebSocket>
 
 #include "server/APIClient.h"
+#include "server/Detached.h"
 #include "server/SocketClientFrames.h"
 #include "server/SocketKeepAlive.h"
 
@@ -190,7 +191,7 @@ void SocketClient::startPinging(QWebSocket* connection)
 {
     const CancellationToken loop;
     m_pingTask = loop;
-    pingLoop(this, connection, m_timings.pingInterval, loop);
+    detached(pingLoop(this, connection, m_timings.pingInterval, loop));
 }
 
 QCoro::Task<> SocketClient::pingLoop(QPointer<SocketClient> self, QPointer<QWebSocket> connection,
@@ -217,7 +218,7 @@ void SocketClient::scheduleReconnect()
         m_reconnectTask->cancel();
     const CancellationToken task;
     m_reconnectTask = task;
-    reconnectAfter(this, reconnectDelay(m_attempt, m_timings.reconnectBase), task);
+    detached(reconnectAfter(this, reconnectDelay(m_attempt, m_timings.reconnectBase), task));
 }
 
 QCoro::Task<> SocketClient::reconnectAfter(QPointer<SocketClient> self, std::chrono::milliseconds delay,

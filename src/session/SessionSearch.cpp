@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include "server/Detached.h"
 #include "session/SessionText.h"
 
 namespace {
@@ -22,7 +23,7 @@ void Session::scheduleSearch()
     write(m_isSearching, true, &Session::isSearchingChanged);
     const CancellationToken task;
     m_searchTask = task;
-    runSearch(this, query, task);
+    detached(runSearch(this, query, task));
 }
 
 QCoro::Task<> Session::runSearch(QPointer<Session> self, QString query, CancellationToken task)

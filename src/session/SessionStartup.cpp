@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "push/PushManager.h"
+#include "server/Detached.h"
 #include "server/Logging.h"
 #include "server/SocketClient.h"
 #include "server/TokenStore.h"
@@ -33,7 +34,7 @@ QCoro::Task<> Session::bootstrap()
     PushManager& push = PushManager::shared();
     push.onDeviceToken = [self](const QString&) {
         if (self)
-            self->registerDeviceIfPossible();
+            detached(self->registerDeviceIfPossible());
     };
     push.onOpenConversation = [self](const QString& conversationId) {
         if (self)
@@ -66,9 +67,9 @@ void Session::connectionChanged(bool connected)
 void Session::catchUp()
 {
     // Both merge with what the socket delivers meanwhile, so nothing shown is lost or doubled.
-    refreshConversations();
+    detached(refreshConversations());
     if (m_selectedConversationId)
-        loadConversation(*m_selectedConversationId);
+        detached(loadConversation(*m_selectedConversationId));
 }
 
 QCoro::Task<> Session::establishSession()
@@ -128,7 +129,7 @@ void Session::scheduleSessionRetry()
         if (!s.m_token)
             return;
         s.m_sessionRetryTask.reset();
-        s.establishSession();
+        detached(s.establishSession());
     });
 }
 
@@ -168,7 +169,7 @@ void Session::logout()
     writeToken(std::nullopt);
     // Nothing after waits for the delete; the store carries out its calls in order, so it also
     // lands after a sign-in's write still under way.
-    m_tokenStore->set(std::nullopt, SessionKeys::token);
+    detached(m_tokenStore->set(std::nullopt, SessionKeys::token));
     m_defaults->remove(SessionKeys::cachedIdentity);
     write(m_agent, std::nullopt, &Session::agentChanged);
     write(m_products, {}, &Session::productsChanged);

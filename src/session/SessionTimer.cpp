@@ -1,5 +1,7 @@
 #include "session/SessionTimer.h"
 
+#include "server/Detached.h"
+
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
@@ -26,5 +28,5 @@ QCoro::Task<> runTimer(QPointer<QObject> owner, std::chrono::milliseconds delay,
 void startOwnedTimer(QObject* owner, std::chrono::milliseconds delay, CancellationToken task,
                      std::function<void()> step)
 {
-    runTimer(owner, delay, std::move(task), std::move(step));
+    detached(runTimer(owner, delay, std::move(task), std::move(step)));
 }

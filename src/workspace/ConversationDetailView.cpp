@@ -1,5 +1,6 @@
 #include "workspace/ConversationDetailView.h"
 
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "ui/DisplayText.h"
 #include "workspace/AttachmentImageCache.h"
@@ -146,7 +147,7 @@ void ConversationDetailView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        load(this);
+        detached(load(this));
     }
 }
 

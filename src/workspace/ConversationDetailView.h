@@ -2,11 +2,9 @@
 
 #include "model/CannedResponse.h"
 #include "model/Conversation.h"
-#include "model/Message.h"
 #include "model/ViewerAgent.h"
 
 #include <QList>
-#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -38,13 +36,6 @@ public:
     MessageListView* messageList() const { return m_list; }
     MessageListModel* messageModel() const { return m_model; }
 
-    // The row rules of the message area.
-    static bool showsTimeDivider(const Message* previous, const Message& current);
-    static bool showsEmailCaption(const Message& current, const Message* next);
-    static int topSpacing(const Message* previous, const Message& current, bool dividerShown);
-    // The time divider's text: hours and minutes in the locale's manner, in local time.
-    static QString dividerText(const QDateTime& createdAt, const QLocale& locale = QLocale());
-    static int maxBubbleWidth(int areaWidth);
     static std::optional<QString> presenceLine(const QList<ViewerAgent>& viewers);
 
 signals:

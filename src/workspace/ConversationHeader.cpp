@@ -1,5 +1,6 @@
 #include "workspace/ConversationHeader.h"
 
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "ui/Theme.h"
 #include "workspace/ComposerStyle.h"
@@ -234,13 +235,13 @@ void ConversationHeader::rebuildMenu()
     if (!assignedToMe && agent) {
         m_menu->addAction(QStringLiteral("Assign to Me"), [session, id] {
             if (session && session->agent())
-                session->assign(id, session->agent()->id);
+                detached(session->assign(id, session->agent()->id));
         });
     }
     if (c->assigneeId)
         m_menu->addAction(QStringLiteral("Unassign"), [session, id] {
             if (session)
-                session->assign(id, std::nullopt);
+                detached(session->assign(id, std::nullopt));
         });
     for (const Agent& teammate : session->agents(c->productId)) {
         if (c->assigneeId && teammate.id == *c->assigneeId)
@@ -249,7 +250,7 @@ void ConversationHeader::rebuildMenu()
             m_menu->addAction(ComposerStyle::literalLabel(QStringLiteral("Assign to ") + teammate.name),
                               [session, id, teammateId = teammate.id] {
                                   if (session)
-                                      session->assign(id, teammateId);
+                                      detached(session->assign(id, teammateId));
                               });
         item->setData(teammate.id);
     }
@@ -258,23 +259,23 @@ void ConversationHeader::rebuildMenu()
     // The presets are read when the item is chosen, not when the menu was built.
     m_menu->addAction(QStringLiteral("Snooze Until Tomorrow Morning"), [this, session, id] {
         if (session)
-            session->snooze(id, SnoozePresets::tomorrowMorning(m_now(), m_zone));
+            detached(session->snooze(id, SnoozePresets::tomorrowMorning(m_now(), m_zone)));
     });
     m_menu->addAction(QStringLiteral("Snooze for 3 Days"), [this, session, id] {
         if (session)
-            session->snooze(id, SnoozePresets::threeDaysOut(m_now(), m_zone));
+            detached(session->snooze(id, SnoozePresets::threeDaysOut(m_now(), m_zone)));
     });
     if (isSnoozed(*c))
         m_menu->addAction(QStringLiteral("Unsnooze"), [session, id] {
             if (session)
-                session->snooze(id, std::nullopt);
+                detached(session->snooze(id, std::nullopt));
         });
 
     m_menu->addSeparator();
     m_menu->addAction(session->isMuted(id) ? QStringLiteral("Unmute") : QStringLiteral("Mute Notifications"),
                       [session, id] {
                           if (session)
-                              session->setMuted(id, !session->isMuted(id));
+                              detached(session->setMuted(id, !session->isMuted(id)));
                       });
     const ConversationStatus target =
         c->status == ConversationStatus::Open ? ConversationStatus::Closed : ConversationStatus::Open;
@@ -282,6 +283,6 @@ void ConversationHeader::rebuildMenu()
                                                             : QStringLiteral("Reopen Conversation"),
                       [session, id, target] {
                           if (session)
-                              session->setStatus(target, id);
+                              detached(session->setStatus(target, id));
                       });
 }

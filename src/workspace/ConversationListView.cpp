@@ -1,5 +1,6 @@
 #include "workspace/ConversationListView.h"
 
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "session/SessionText.h"
 #include "ui/ContentUnavailableView.h"
@@ -313,5 +314,5 @@ void ConversationListView::openHit(const QModelIndex& index)
 
 void ConversationListView::refresh()
 {
-    m_session->refreshConversations();
+    detached(m_session->refreshConversations());
 }

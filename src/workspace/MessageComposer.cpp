@@ -1,5 +1,6 @@
 #include "workspace/MessageComposer.h"
 
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "session/SessionText.h"
 #include "ui/Theme.h"
@@ -191,7 +192,7 @@ void MessageComposer::send()
     setText(QString());
     setSending(true);
     const auto finished = [this, send](bool sent) { sendFinished(sent, send); };
-    sendInBackground(m_session, this, finished, m_conversationId, body, note, mentionIds);
+    detached(sendInBackground(m_session, this, finished, m_conversationId, body, note, mentionIds));
 }
 
 void MessageComposer::sendFinished(bool sent, GivenBack send)
@@ -267,8 +268,8 @@ void MessageComposer::upload(const QString& path)
     if (!m_session)
         return;
     setUploading(true);
-    AttachmentUpload::upload(m_session, m_conversationId, path, m_isNote, this,
-                             [this] { setUploading(false); });
+    detached(AttachmentUpload::upload(m_session, m_conversationId, path, m_isNote, this,
+                                      [this] { setUploading(false); }));
 }
 
 void MessageComposer::textEdited()

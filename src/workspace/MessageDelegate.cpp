@@ -3,7 +3,7 @@
 #include "session/Session.h"
 #include "ui/DisplayText.h"
 #include "workspace/AttachmentImageCache.h"
-#include "workspace/ConversationDetailView.h"
+#include "workspace/MessageRowRules.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -18,9 +18,14 @@ constexpr int areaPaddingY = 12;
 // Characters of a long body laid out per measurement: a few milliseconds.
 constexpr qsizetype measureSlice = 16384;
 
-const MessageListModel* modelOf(const QModelIndex& index)
+const Message* messageOf(const QModelIndex& index)
 {
-    return static_cast<const MessageListModel*>(index.model());
+    return index.data(MessageListModel::MessageRole).value<const Message*>();
+}
+
+AttachmentView::Form formOf(const QModelIndex& index)
+{
+    return AttachmentView::Form(index.data(MessageListModel::AttachmentFormRole).toInt());
 }
 
 LiveBlocks::Block blockOf(MessageListModel::RowKind kind)
@@ -39,9 +44,8 @@ LiveBlocks::Block blockOf(MessageListModel::RowKind kind)
 
 } // namespace
 
-MessageDelegate::MessageDelegate(Session* session, QAbstractItemView* view)
-    : QStyledItemDelegate(view), m_session(session), m_view(view),
-      m_fonts(MessageStyle::Fonts::from(view->font()))
+MessageDelegate::MessageDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), m_view(view), m_fonts(MessageStyle::Fonts::from(view->font()))
 {
 }
 
@@ -49,11 +53,6 @@ void MessageDelegate::clearCache()
 {
     m_fonts = MessageStyle::Fonts::from(m_view->font());
     m_layouts.clear();
-}
-
-QUrl MessageDelegate::baseURL() const
-{
-    return m_session ? m_session->baseURL() : QUrl();
 }
 
 int MessageDelegate::rowWidth() const
@@ -83,10 +82,10 @@ QSizeF MessageDelegate::textSize(const Message& message, qreal width, Sizing siz
     return text->size();
 }
 
-QImage MessageDelegate::thumbnail(const Attachment& attachment) const
+QImage MessageDelegate::thumbnail(const QModelIndex& index) const
 {
-    const auto url = AttachmentView::openableURL(attachment, baseURL());
-    return url ? AttachmentImageCache::shared().image(*url) : QImage();
+    const QUrl url = index.data(MessageListModel::AttachmentURLRole).toUrl();
+    return url.isEmpty() ? QImage() : AttachmentImageCache::shared().image(url);
 }
 
 MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& index, int width, Sizing sizing,
@@ -95,43 +94,39 @@ MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& ind
     if (isExact)
         *isExact = true;
     RowGeometry g;
-    const MessageListModel* model = modelOf(index);
-    const MessageListModel::Row row = model->row(index.row());
+    const auto kind = MessageListModel::RowKind(index.data(MessageListModel::KindRole).toInt());
     g.contentWidth = qMax(width - 2 * areaPaddingX, 0);
     int y = index.row() == 0 ? areaPaddingY : 0;
-    if (row.kind == MessageListModel::RowKind::Message) {
-        const Message& message = *row.message;
-        const bool divider = ConversationDetailView::showsTimeDivider(row.previous, message);
-        if (divider) {
+    if (kind == MessageListModel::RowKind::Message) {
+        const Message& message = *messageOf(index);
+        if (index.data(MessageListModel::TimeDividerRole).toBool()) {
             const int h = QFontMetrics(m_fonts.caption2).height() + 20;
             g.divider = QRect(areaPaddingX, y, g.contentWidth, h);
             y += h;
         }
-        y += ConversationDetailView::topSpacing(row.previous, message, divider);
+        y += index.data(MessageListModel::TopSpacingRole).toInt();
         g.input.message = &message;
-        g.input.showsEmailCaption = ConversationDetailView::showsEmailCaption(message, row.next);
-        g.input.showsSeenCaption = row.seen;
-        g.input.maxBubbleWidth = ConversationDetailView::maxBubbleWidth(width);
+        g.input.showsEmailCaption = index.data(MessageListModel::EmailCaptionRole).toBool();
+        g.input.showsSeenCaption = index.data(MessageListModel::SeenCaptionRole).toBool();
+        g.input.maxBubbleWidth = MessageRowRules::maxBubbleWidth(width);
         g.input.width = g.contentWidth;
-        if (message.sender == MessageSender::Note && m_session) {
-            g.input.mentionsMe = MessageBubble::mentionsMe(message, m_session->agent());
-            g.input.noteCaption = MessageBubble::noteCaption(message, *m_session);
+        if (message.sender == MessageSender::Note) {
+            g.input.mentionsMe = index.data(MessageListModel::MentionsMeRole).toBool();
+            g.input.noteCaption = index.data(MessageListModel::NoteCaptionRole).toString();
         }
-        const QUrl base = baseURL();
         g.bubble = MessageBubble::geometry(
             g.input, m_fonts, [&](qreal w) { return textSize(message, w, sizing, isExact); },
             [&](int maxWidth) {
-                const Attachment& a = *message.attachment;
-                const auto form = AttachmentView::form(a, base);
-                return AttachmentView::size(a, form, thumbnail(a), maxWidth, m_fonts);
+                return AttachmentView::size(*message.attachment, formOf(index), thumbnail(index), maxWidth,
+                                            m_fonts);
             });
         g.origin = QPoint(areaPaddingX, y);
         y += g.bubble.height;
     } else {
-        g.block.block = blockOf(row.kind);
-        g.block.rating = row.rating.value_or(Rating{});
-        g.block.text = row.text;
-        g.block.draftName = row.draftName;
+        g.block.block = blockOf(kind);
+        g.block.rating = index.data(MessageListModel::RatingRole).value<Rating>();
+        g.block.text = index.data(Qt::DisplayRole).toString();
+        g.block.draftName = index.data(MessageListModel::DraftNameRole).toString();
         y += LiveBlocks::topPadding(g.block.block);
         g.origin = QPoint(areaPaddingX, y);
         y += LiveBlocks::height(g.block, g.contentWidth, m_fonts, m_layouts);
@@ -177,7 +172,7 @@ void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(m_fonts.caption2);
         painter->setPen(MessageStyle::secondary(palette));
         painter->drawText(g.divider.translated(option.rect.topLeft()), Qt::AlignCenter | Qt::TextSingleLine,
-                          ConversationDetailView::dividerText(*message.createdAt));
+                          index.data(MessageListModel::TimeDividerTextRole).toString());
     }
     WrappedText* text = g.bubble.text.isEmpty() ? nullptr : &textLayout(message, g.bubble.textWidth);
     int selStart = 0;
@@ -189,13 +184,12 @@ void MessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     MessageBubble::paint(painter, origin, g.input, g.bubble, text, palette, m_fonts, selStart, selEnd);
     if (message.attachment && message.sender != MessageSender::System) {
         const Attachment& a = *message.attachment;
-        const QUrl base = baseURL();
-        const auto form = AttachmentView::form(a, base);
-        const QImage image = thumbnail(a);
+        const auto form = formOf(index);
+        const QImage image = thumbnail(index);
         bool loading = false;
         if (form == AttachmentView::Form::Thumbnail) {
             AttachmentImageCache& cache = AttachmentImageCache::shared();
-            const QUrl url = *AttachmentView::openableURL(a, base);
+            const QUrl url = index.data(MessageListModel::AttachmentURLRole).toUrl();
             cache.request(url);
             // A failed load keeps its progress mark, standing still: nothing is coming.
             loading = image.isNull() && cache.state(url) != AttachmentImageCache::State::Failed;
@@ -240,8 +234,7 @@ bool MessageDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return true;
     }
-    const QString tip = DisplayText::withVisibleControls(
-        AttachmentView::tooltip(*attachment, AttachmentView::form(*attachment, baseURL())));
+    const QString tip = DisplayText::withVisibleControls(AttachmentView::tooltip(*attachment, formOf(index)));
     // Shown verbatim: escaped inside a rich-text paragraph so no markup in a name takes effect.
     QToolTip::showText(event->globalPos(),
                        tip.isEmpty()
@@ -253,7 +246,7 @@ bool MessageDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 QString MessageDelegate::selectedText() const
 {
-    if (!m_selection || !m_session)
+    if (!m_selection)
         return {};
     const QAbstractItemModel* model = m_view->model();
     for (int row = model->rowCount() - 1; row >= 0; --row) {

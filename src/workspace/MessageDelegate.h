@@ -7,15 +7,12 @@
 #include "workspace/MessageStyle.h"
 #include "workspace/TextLayoutCache.h"
 
-#include <QPointer>
 #include <QStyledItemDelegate>
-#include <QUrl>
 
 #include <optional>
 #include <utility>
 
 class QAbstractItemView;
-class Session;
 
 // Paints the rows of the message area and measures them. Each body is laid out once per content
 // and width and kept: painting and hit tests draw from what is kept, and a row's height is then a
@@ -23,7 +20,7 @@ class Session;
 class MessageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    MessageDelegate(Session* session, QAbstractItemView* view);
+    explicit MessageDelegate(QAbstractItemView* view);
 
     // The part of a row the user selects: one message's body, by character positions.
     struct Selection {
@@ -54,7 +51,6 @@ public:
     void setSelection(std::optional<Selection> selection) { m_selection = std::move(selection); }
     const std::optional<Selection>& selection() const { return m_selection; }
     QString selectedText() const;
-    QUrl baseURL() const;
     // The progress marks of thumbnails still without an image turn by this angle; the view asks
     // after painting whether any was drawn, to keep them turning.
     void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
@@ -82,10 +78,9 @@ private:
                             bool* isExact = nullptr) const;
     QSizeF textSize(const Message& message, qreal width, Sizing sizing, bool* isExact) const;
     WrappedText& textLayout(const Message& message, qreal width) const;
-    QImage thumbnail(const Attachment& attachment) const;
+    QImage thumbnail(const QModelIndex& index) const;
     int rowWidth() const;
 
-    QPointer<Session> m_session;
     QAbstractItemView* m_view;
     MessageStyle::Fonts m_fonts;
     mutable TextLayoutCache m_layouts;

@@ -1,8 +1,10 @@
 #include "workspace/MessageListModel.h"
 
+#include "workspace/AttachmentView.h"
 #include "workspace/LiveBlocks.h"
 #include "workspace/MessageBubble.h"
 #include "workspace/MessageRowName.h"
+#include "workspace/MessageRowRules.h"
 #include "workspace/ReadReceipt.h"
 #include "workspace/VisitorDescription.h"
 
@@ -124,6 +126,10 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::DisplayRole:
         return r.kind == RowKind::Message ? r.message->body : r.text;
+    case RatingRole:
+        return r.rating ? QVariant::fromValue(*r.rating) : QVariant();
+    case DraftNameRole:
+        return r.draftName;
     case Qt::AccessibleTextRole:
         switch (r.kind) {
         case RowKind::Message: {
@@ -144,8 +150,46 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     default:
+        return r.kind == RowKind::Message ? messageData(r, role) : QVariant();
+    }
+}
+
+QVariant MessageListModel::messageData(const Row& r, int role) const
+{
+    const Message& message = *r.message;
+    switch (role) {
+    case MessageRole:
+        return QVariant::fromValue(r.message);
+    case TimeDividerRole:
+        return MessageRowRules::showsTimeDivider(r.previous, message);
+    case TimeDividerTextRole:
+        return message.createdAt ? MessageRowRules::dividerText(*message.createdAt) : QString();
+    case TopSpacingRole:
+        return MessageRowRules::topSpacing(r.previous, message,
+                                           MessageRowRules::showsTimeDivider(r.previous, message));
+    case EmailCaptionRole:
+        return MessageRowRules::showsEmailCaption(message, r.next);
+    case SeenCaptionRole:
+        return r.seen;
+    case MentionsMeRole:
+        return message.sender == MessageSender::Note && m_session &&
+               MessageBubble::mentionsMe(message, m_session->agent());
+    case NoteCaptionRole:
+        return message.sender == MessageSender::Note && m_session ? MessageBubble::noteCaption(message, *m_session)
+                                                                  : QString();
+    case AttachmentURLRole:
+        return message.attachment ? AttachmentView::openableURL(*message.attachment, baseURL()).value_or(QUrl())
+                                  : QUrl();
+    case AttachmentFormRole:
+        return message.attachment ? int(AttachmentView::form(*message.attachment, baseURL())) : QVariant();
+    default:
         return {};
     }
+}
+
+QUrl MessageListModel::baseURL() const
+{
+    return m_session ? m_session->baseURL() : QUrl();
 }
 
 QHash<int, QByteArray> MessageListModel::roleNames() const

@@ -17,7 +17,23 @@ class MessageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class RowKind { Message, Rating, TypingIndicator, TypingPreview, AgentPreview };
-    enum Role { KindRole = Qt::UserRole + 1, IdRole };
+    // Besides the display and accessible texts. The message rows' roles are empty on block rows.
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        IdRole,
+        MessageRole,         // const Message*, valid until the session next changes
+        TimeDividerRole,     // bool: a time divider stands above the message
+        TimeDividerTextRole, // QString
+        TopSpacingRole,      // int: the gap above the bubble
+        EmailCaptionRole,    // bool
+        SeenCaptionRole,     // bool
+        MentionsMeRole,      // bool: a note that mentions the signed-in agent
+        NoteCaptionRole,     // QString: a note's header
+        AttachmentURLRole,   // QUrl the attachment opens, empty when it opens nothing
+        AttachmentFormRole,  // AttachmentView::Form as int
+        RatingRole,          // Rating, on the rating block
+        DraftNameRole,       // QString: the teammate's name on the draft block, "" when none
+    };
 
     // What one row draws. Pointers stay valid until the session next changes.
     struct Row {
@@ -62,6 +78,8 @@ private:
     };
 
     const QList<Message>& messages() const;
+    QVariant messageData(const Row& row, int role) const;
+    QUrl baseURL() const;
     Blocks currentBlocks() const;
     void messagesAboutToBeInserted(const QString& conversationId, qsizetype first, qsizetype last);
     void messagesInserted(const QString& conversationId, qsizetype first, qsizetype last);

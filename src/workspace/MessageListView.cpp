@@ -2,7 +2,6 @@
 
 #include "session/Session.h"
 #include "workspace/AttachmentImageCache.h"
-#include "workspace/AttachmentView.h"
 #include "workspace/MessageDelegate.h"
 #include "workspace/MessageListAccessible.h"
 #include "workspace/MessageListModel.h"
@@ -22,7 +21,7 @@
 #include <QVariantAnimation>
 
 MessageListView::MessageListView(Session* session, MessageListModel* model, QWidget* parent)
-    : QAbstractItemView(parent), m_model(model), m_delegate(new MessageDelegate(session, this)),
+    : QAbstractItemView(parent), m_model(model), m_delegate(new MessageDelegate(this)),
       m_animation(new QVariantAnimation(this))
 {
     MessageListAccessible::install();
@@ -170,10 +169,8 @@ void MessageListView::retarget()
 void MessageListView::thumbnailFinished(const QUrl& url)
 {
     // Only the rows showing that image change height; what is in view stays in place.
-    const QUrl base = m_delegate->baseURL();
     for (int row = 0; row < m_model->messageCount() && row < int(m_heights.size()); ++row) {
-        const MessageListModel::Row r = m_model->row(row);
-        if (!r.message->attachment || AttachmentView::openableURL(*r.message->attachment, base) != url)
+        if (m_model->index(row).data(MessageListModel::AttachmentURLRole).toUrl() != url)
             continue;
         if (m_exact[row]) {
             m_exact[row] = 0;
@@ -421,10 +418,9 @@ std::optional<QUrl> MessageListView::attachmentURLAt(const QPoint& pos) const
     const QModelIndex index = indexAt(pos);
     if (!index.isValid())
         return std::nullopt;
-    const Attachment* attachment = m_delegate->attachmentAt(index, visualRect(index), pos);
-    if (!attachment)
+    if (!m_delegate->attachmentAt(index, visualRect(index), pos))
         return std::nullopt;
-    return AttachmentView::openableURL(*attachment, m_delegate->baseURL()).value_or(QUrl());
+    return index.data(MessageListModel::AttachmentURLRole).toUrl();
 }
 
 void MessageListView::mousePressEvent(QMouseEvent* event)

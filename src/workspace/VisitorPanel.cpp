@@ -1,5 +1,6 @@
 #include "workspace/VisitorPanel.h"
 
+#include "server/Detached.h"
 #include "session/Session.h"
 #include "ui/Theme.h"
 #include "workspace/PanelSection.h"
@@ -441,7 +442,7 @@ void VisitorPanel::startHistoryLoad()
         emit historyLoaded();
         return;
     }
-    loadHistory(key, generation);
+    detached(loadHistory(key, generation));
 }
 
 QCoro::Task<> VisitorPanel::loadHistory(QString email, quint64 generation)

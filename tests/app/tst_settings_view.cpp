@@ -1,11 +1,12 @@
 #include "AppFixture.h"
-#include "support/ScreenChecks.h"
 #include "app/LoginView.h"
 #include "app/MainSplitView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "app/TellwickApp.h"
+#include "server/Detached.h"
+#include "support/ScreenChecks.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -245,7 +246,7 @@ void TestSettingsView::adminLinksPushFreshScreens()
     DevAgent admin = *f.server.agent(QString::fromLatin1(DevServer::fixtureAdminId));
     admin.role = QStringLiteral("agent");
     f.server.addAgent(admin);
-    session->loadIdentity();
+    detached(session->loadIdentity());
     QTRY_VERIFY(!section(&view, QStringLiteral("Admin"))->isVisible());
 }
 

@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "server/Detached.h"
 #include "support/Waiting.h"
 
 #include <QDBusConnectionInterface>
@@ -99,9 +100,9 @@ void TestSingleInstance::hungInstanceIsGivenUpOn()
     QVERIFY(other.registerService(service));
 
     std::optional<bool> taken;
-    keepResult(SingleInstance::handOver({QStringLiteral("tellwick://conversation/c-1")},
-                                        QDBusConnection::sessionBus(), service, 200ms),
-               taken);
+    detached(keepResult(SingleInstance::handOver({QStringLiteral("tellwick://conversation/c-1")},
+                                                 QDBusConnection::sessionBus(), service, 200ms),
+                        taken));
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });

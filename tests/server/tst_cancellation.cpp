@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "server/Cancellation.h"
+#include "server/Detached.h"
 
 using namespace std::chrono_literals;
 
@@ -27,7 +28,7 @@ void TestCancellation::sleepRunsItsCourse()
 {
     CancellationToken token;
     std::optional<bool> result;
-    sleepInto(&result, 20ms, token);
+    detached(sleepInto(&result, 20ms, token));
     QTRY_VERIFY(result.has_value());
     QVERIFY(*result);
 }
@@ -36,7 +37,7 @@ void TestCancellation::cancelWakesTheSleeperEarly()
 {
     CancellationToken token;
     std::optional<bool> result;
-    sleepInto(&result, 1h, token);
+    detached(sleepInto(&result, 1h, token));
     QVERIFY(!result.has_value());
     token.cancel();
     QTRY_VERIFY(result.has_value()); // within seconds of an hour's sleep
@@ -48,7 +49,7 @@ void TestCancellation::alreadyCancelledReturnsAtOnce()
     CancellationToken token;
     token.cancel();
     std::optional<bool> result;
-    sleepInto(&result, 1h, token);
+    detached(sleepInto(&result, 1h, token));
     QTRY_VERIFY(result.has_value());
     QVERIFY(!*result);
 }

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "server/Detached.h"
 #include "server/Keychain.h"
 #include "support/Waiting.h"
 
@@ -224,8 +225,8 @@ void TestKeychain::callsLeaveTheCallerFreeAndKeepTheirOrder()
 
     std::optional<std::optional<QString>> read;
     std::optional<bool> deleted;
-    keepResult(keychain.string(u"agentToken"_qs), read);
-    keepResult(keychain.set(std::nullopt, u"agentToken"_qs), deleted);
+    detached(keepResult(keychain.string(u"agentToken"_qs), read));
+    detached(keepResult(keychain.set(std::nullopt, u"agentToken"_qs), deleted));
 
     int ticks = 0;
     QTimer tick;

@@ -9,6 +9,7 @@
 
 #include <csignal>
 
+#include "server/Detached.h"
 #include "server/Keychain.h"
 #include "server/SecretServiceBackend.h"
 #include "support/Waiting.h"
@@ -167,8 +168,8 @@ void TestKeychainSecret::slowServiceLeavesTheCallerFree()
     auto resume = qScopeGuard([&pid] { kill(pid_t(pid.value()), SIGCONT); });
     std::optional<bool> written;
     std::optional<std::optional<QString>> read;
-    keepResult(store.set(QStringLiteral("newer"), QStringLiteral("agentToken")), written);
-    keepResult(store.string(QStringLiteral("agentToken")), read);
+    detached(keepResult(store.set(QStringLiteral("newer"), QStringLiteral("agentToken")), written));
+    detached(keepResult(store.string(QStringLiteral("agentToken")), read));
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });

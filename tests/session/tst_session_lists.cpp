@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "server/Detached.h"
 
 #include <QSignalSpy>
 
@@ -151,7 +152,7 @@ void TestSessionLists::openFailureCancelsSlowClosedList()
     f.scriptListsByStatus({{QStringLiteral("open"), failing(500, QStringLiteral("open down"))},
                            {QStringLiteral("closed"), slowClosed}});
 
-    session->refreshConversations();
+    detached(session->refreshConversations());
     QVERIFY(session->isLoadingList());
     // Ends long before the closed list would have answered, without storing anything.
     QTRY_VERIFY_WITH_TIMEOUT(!session->isLoadingList(), 20000);
@@ -532,7 +533,7 @@ void TestSessionLists::logoutDropsTheRefreshInFlight()
     SessionHarness f;
     auto session = f.signedIn();
     f.server.setReplyDelay(300);
-    session->refreshConversations();
+    detached(session->refreshConversations());
     QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(listPath).size(), 2, 20000);
 
     session->logout();

@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "server/Detached.h"
 #include "support/HeldTokenStore.h"
 
 #include <QSignalSpy>
@@ -264,7 +265,7 @@ void TestSessionStartup::offlineStartGoesOnWithCachedIdentity()
     timings.sessionRetry = 2s; // the first set-up ends well before the retry
     Session& s = h.make(DevServer::fixtureAgentId, timings);
     QCOMPARE(s.agent(), std::optional(cached)); // shown before any request answers
-    s.bootstrap();
+    detached(s.bootstrap());
 
     QTRY_VERIFY_WITH_TIMEOUT(s.socketConnected(), 10000);
     QCOMPARE(s.agent(), std::optional(cached));

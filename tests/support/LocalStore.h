@@ -5,6 +5,7 @@
 // through, and the store the fixture makes.
 
 #include "devserver/DevServer.h"
+#include "server/Detached.h"
 #include "server/InMemoryTokenStore.h"
 #include "session/Session.h"
 
@@ -97,7 +98,7 @@ struct LocalStore {
     // The fixture's store through its whole start-up, up to a live socket and a loaded list.
     bool startLive()
     {
-        session->bootstrap();
+        detached(session->bootstrap());
         return QTest::qWaitFor([&] { return session->socketConnected() && !session->isLoadingList(); },
                                10000);
     }

@@ -4,6 +4,7 @@
 // loop that does not nap.
 
 #include "server/Cancellation.h"
+#include "server/Detached.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ template <class T> QCoro::Task<> markWhenDone(QCoro::Task<T> task, std::shared_p
 template <class T> std::shared_ptr<bool> inBackground(QCoro::Task<T>&& task)
 {
     auto done = std::make_shared<bool>(false);
-    markWhenDone(std::move(task), done);
+    detached(markWhenDone(std::move(task), done));
     return done;
 }
 

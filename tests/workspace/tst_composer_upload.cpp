@@ -1,5 +1,6 @@
 #include "ComposerHarness.h"
 
+#include "server/Detached.h"
 #include "workspace/AttachmentUpload.h"
 #include "workspace/MessageComposer.h"
 
@@ -78,7 +79,8 @@ private slots:
         }
         bool finished = false;
         QObject owner;
-        AttachmentUpload::upload(h.session.get(), convOpen, path, note, &owner, [&] { finished = true; });
+        detached(AttachmentUpload::upload(h.session.get(), convOpen, path, note, &owner,
+                                          [&] { finished = true; }));
         QVERIFY(waitUntil([&] { return finished; }));
 
         const QList<RecordedRequest> uploads = h.requestsTo("POST", uploadPath);
@@ -111,8 +113,10 @@ private slots:
         file.close();
         int finished = 0;
         QObject owner;
-        AttachmentUpload::upload(h.session.get(), convOpen, path, false, &owner, [&] { ++finished; });
-        AttachmentUpload::upload(h.session.get(), convOpen, path, false, &owner, [&] { ++finished; });
+        detached(
+            AttachmentUpload::upload(h.session.get(), convOpen, path, false, &owner, [&] { ++finished; }));
+        detached(
+            AttachmentUpload::upload(h.session.get(), convOpen, path, false, &owner, [&] { ++finished; }));
         QVERIFY(waitUntil([&] { return finished == 2; }));
         const QList<RecordedRequest> uploads = h.requestsTo("POST", uploadPath);
         QCOMPARE(uploads.size(), 2);

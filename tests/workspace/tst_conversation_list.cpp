@@ -426,12 +426,14 @@ private slots:
         const int before = h.listRequests();
         h.session->setStatusFilter(ConversationStatus::Closed);
         h.session->setProductFilter(QStringLiteral("prod-a"));
-        QTest::qWait(50);
-        QCOMPARE(h.listRequests(), before);
+        QCOMPARE(h.listRequests() + h.underWay(QStringLiteral("/v1/agent/conversations")), before);
 
+        // The queue's reload is all the server sees: one the filters had asked for would have gone first.
         h.session->setQueue(InboxQueue::Unassigned);
         QTRY_COMPARE_WITH_TIMEOUT(h.listRequests(), before + 2, 10000); // the open and the closed list
         QTRY_VERIFY_WITH_TIMEOUT(!h.session->isLoadingList(), 10000);
+        QVERIFY(h.answered());
+        QCOMPARE(h.listRequests(), before + 2);
         h.session->setShowSnoozed(true);
         QTRY_COMPARE_WITH_TIMEOUT(h.listRequests(), before + 4, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!h.session->isLoadingList(), 10000);

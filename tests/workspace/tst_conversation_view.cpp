@@ -247,7 +247,9 @@ void TestConversationView::realtimeMessageAppendsOnceAndScrolls()
     // Rows measured later, while idle, leave the newest content where it is.
     QTRY_VERIFY(list->isFullyMeasured());
     QCOMPARE(bar->value(), bar->maximum() - 12);
-    QTest::qWait(50);
+    // Whatever the server sent meanwhile has been handled: an event pushed after it, and every answer.
+    QVERIFY(f.push({}));
+    QVERIFY(f.answered());
     QCOMPARE(model->rowCount(), before + 1); // once, not twice
     list->grab().save(screenshotPath("scrolled-to-new.png"));
 }
@@ -585,7 +587,8 @@ void TestConversationView::thumbnailLoadsWithoutToken()
     ConversationDetailView* again = f.open("conv-other");
     QSignalSpy reloaded(again, &ConversationDetailView::loaded);
     QVERIFY(reloaded.wait(10000));
-    QTest::qWait(50);
+    again->window()->grab(); // the rows painted, as they ask for the images they show
+    QVERIFY(f.answered());
     int fetchedAgain = 0;
     for (const RecordedRequest& r : f.server.requests())
         fetchedAgain += r.path == url.path() ? 1 : 0;
