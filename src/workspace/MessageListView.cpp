@@ -22,7 +22,10 @@
 
 MessageListView::MessageListView(Session* session, MessageListModel* model, QWidget* parent)
     : QAbstractItemView(parent), m_model(model), m_delegate(new MessageDelegate(this)),
-      m_animation(new QVariantAnimation(this))
+      m_animation(new QVariantAnimation(this)),
+      m_rows([this](int row, bool exact, bool* isExact) {
+          return m_delegate->rowHeight(m_model->index(row), m_width, exact, isExact);
+      })
 {
     MessageListAccessible::install();
     setAccessibleName(QStringLiteral("Messages"));
@@ -80,64 +83,37 @@ int MessageListView::verticalOffset() const
     return verticalScrollBar()->value();
 }
 
-void MessageListView::measure(int row, bool exact)
-{
-    bool isExact = true;
-    const int height = m_delegate->rowHeight(m_model->index(row), m_width, exact, &isExact);
-    if (m_exact[row] && !isExact)
-        ++m_estimated;
-    else if (!m_exact[row] && isExact)
-        --m_estimated;
-    m_exact[row] = isExact;
-    m_heights[row] = height;
-}
-
 void MessageListView::retop(int from)
 {
-    const int rows = int(m_heights.size());
-    m_tops.resize(rows + 1);
-    if (from <= 0) {
-        m_tops[0] = 0;
-        from = 0;
-    }
-    for (int row = from; row < rows; ++row)
-        m_tops[row + 1] = m_tops[row] + m_heights[row];
+    m_rows.retop(from);
     updateGeometries();
 }
 
 void MessageListView::remeasureAll()
 {
     m_width = viewport()->width();
-    const int rows = m_model->rowCount();
-    m_heights.assign(rows, 0);
-    m_exact.assign(rows, 0);
-    m_estimated = rows;
-    for (int row = 0; row < rows; ++row)
-        measure(row, false);
-    retop(0);
-    if (m_estimated > 0)
+    m_rows.reset(m_model->rowCount());
+    updateGeometries();
+    if (m_rows.estimated() > 0)
         m_slices.start();
     viewport()->update();
 }
 
 int MessageListView::rowAtContentY(int y) const
 {
-    if (m_heights.empty() || y < 0 || y >= m_tops.back())
-        return -1;
-    const auto it = std::upper_bound(m_tops.begin(), m_tops.end(), y);
-    return int(it - m_tops.begin()) - 1;
+    return m_rows.rowAt(y);
 }
 
 void MessageListView::settle(int first, int last)
 {
     first = qMax(first, 0);
-    last = qMin(last, int(m_heights.size()) - 1);
+    last = qMin(last, m_rows.count() - 1);
     if (first > last)
         return;
     bool changed = false;
     for (int row = first; row <= last; ++row) {
-        if (!m_exact[row]) {
-            measure(row, true);
+        if (!m_rows.isExact(row)) {
+            m_rows.measure(row, true);
             changed = true;
         }
     }
@@ -147,7 +123,7 @@ void MessageListView::settle(int first, int last)
     const int value = verticalScrollBar()->value();
     const bool pinned = !isScrollAnimating() && value == targetValue();
     const int anchor = rowAtContentY(value);
-    const int anchorOffset = anchor >= 0 ? value - m_tops[anchor] : 0;
+    const int anchorOffset = anchor >= 0 ? value - m_rows.top(anchor) : 0;
     retop(first);
     const QSignalBlocker quiet(verticalScrollBar());
     if (pinned)
@@ -155,7 +131,7 @@ void MessageListView::settle(int first, int last)
     else if (isScrollAnimating())
         retarget();
     else if (anchor >= 0)
-        verticalScrollBar()->setValue(m_tops[anchor] + anchorOffset);
+        verticalScrollBar()->setValue(m_rows.top(anchor) + anchorOffset);
     viewport()->update();
 }
 
@@ -169,13 +145,10 @@ void MessageListView::retarget()
 void MessageListView::thumbnailFinished(const QUrl& url)
 {
     // Only the rows showing that image change height; what is in view stays in place.
-    for (int row = 0; row < m_model->messageCount() && row < int(m_heights.size()); ++row) {
+    for (int row = 0; row < m_model->messageCount() && row < m_rows.count(); ++row) {
         if (m_model->index(row).data(MessageListModel::AttachmentURLRole).toUrl() != url)
             continue;
-        if (m_exact[row]) {
-            m_exact[row] = 0;
-            ++m_estimated;
-        }
+        m_rows.markEstimated(row);
         settle(row, row);
     }
     viewport()->update();
@@ -184,8 +157,8 @@ void MessageListView::thumbnailFinished(const QUrl& url)
 void MessageListView::measureAll()
 {
     // A long body takes a slice per measurement.
-    while (m_estimated > 0)
-        settle(0, int(m_heights.size()) - 1);
+    while (m_rows.estimated() > 0)
+        settle(0, m_rows.count() - 1);
     m_slices.stop();
 }
 
@@ -193,22 +166,21 @@ void MessageListView::measureSlice()
 {
     // From the newest rows up, a slice at a time, so the loop stays responsive.
     int budget = 150;
-    int row = int(m_heights.size()) - 1;
+    int row = m_rows.count() - 1;
     for (; row >= 0 && budget > 0; --row) {
-        if (!m_exact[row])
+        if (!m_rows.isExact(row))
             --budget;
         if (budget == 0)
             break;
     }
-    settle(qMax(row, 0), int(m_heights.size()) - 1);
-    if (m_estimated == 0)
+    settle(qMax(row, 0), m_rows.count() - 1);
+    if (m_rows.estimated() == 0)
         m_slices.stop();
 }
 
 void MessageListView::updateGeometries()
 {
-    const int content = m_tops.empty() ? 0 : m_tops.back();
-    verticalScrollBar()->setRange(0, qMax(0, content - viewport()->height()));
+    verticalScrollBar()->setRange(0, qMax(0, m_rows.contentHeight() - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     QAbstractItemView::updateGeometries();
 }
@@ -220,9 +192,9 @@ void MessageListView::scrollContentsBy(int, int)
 
 QRect MessageListView::visualRect(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= int(m_heights.size()))
+    if (!index.isValid() || index.row() >= m_rows.count())
         return {};
-    return QRect(0, m_tops[index.row()] - verticalOffset(), viewport()->width(), m_heights[index.row()]);
+    return QRect(0, m_rows.top(index.row()) - verticalOffset(), viewport()->width(), m_rows.height(index.row()));
 }
 
 QModelIndex MessageListView::indexAt(const QPoint& point) const
@@ -248,7 +220,7 @@ void MessageListView::paintEvent(QPaintEvent* event)
     int first = rowAtContentY(top);
     int last = rowAtContentY(top + viewport()->height() - 1);
     if (first >= 0) {
-        settle(first, last < 0 ? int(m_heights.size()) - 1 : last);
+        settle(first, last < 0 ? m_rows.count() - 1 : last);
         first = rowAtContentY(verticalOffset());
         last = rowAtContentY(verticalOffset() + viewport()->height() - 1);
     }
@@ -258,7 +230,7 @@ void MessageListView::paintEvent(QPaintEvent* event)
         return;
     }
     if (last < 0)
-        last = int(m_heights.size()) - 1;
+        last = m_rows.count() - 1;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     for (int row = first; row <= last; ++row) {
@@ -278,17 +250,14 @@ void MessageListView::paintEvent(QPaintEvent* event)
 void MessageListView::rowsInserted(const QModelIndex& parent, int first, int last)
 {
     QAbstractItemView::rowsInserted(parent, first, last);
-    const int count = last - first + 1;
-    m_heights.insert(m_heights.begin() + first, count, 0);
-    m_exact.insert(m_exact.begin() + first, count, 0);
-    m_estimated += count;
+    m_rows.insert(first, last - first + 1);
     for (int row = first; row <= last; ++row)
-        measure(row, true);
+        m_rows.measure(row, true);
     // The rows beside them may change: the e-mail caption above, the list's padding at either end.
     if (first > 0)
-        measure(first - 1, m_exact[first - 1]);
-    if (last + 1 < int(m_heights.size()))
-        measure(last + 1, m_exact[last + 1]);
+        m_rows.remeasure(first - 1);
+    if (last + 1 < m_rows.count())
+        m_rows.remeasure(last + 1);
     retop(qMax(first - 1, 0));
     viewport()->update();
 }
@@ -296,19 +265,16 @@ void MessageListView::rowsInserted(const QModelIndex& parent, int first, int las
 void MessageListView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
 {
     QAbstractItemView::rowsAboutToBeRemoved(parent, first, last);
-    for (int row = first; row <= last; ++row)
-        m_estimated -= m_exact[row] ? 0 : 1;
-    m_heights.erase(m_heights.begin() + first, m_heights.begin() + last + 1);
-    m_exact.erase(m_exact.begin() + first, m_exact.begin() + last + 1);
+    m_rows.erase(first, last);
 }
 
 void MessageListView::rowsRemoved(int first, int)
 {
-    const int rows = int(m_heights.size());
+    const int rows = m_rows.count();
     if (first > 0 && first - 1 < rows)
-        measure(first - 1, m_exact[first - 1]);
+        m_rows.remeasure(first - 1);
     if (first < rows)
-        measure(first, m_exact[first]);
+        m_rows.remeasure(first);
     retop(qMax(first - 1, 0));
     viewport()->update();
 }
@@ -334,7 +300,7 @@ void MessageListView::scrollToBottom(bool animated)
 {
     const int row = m_model->scrollTargetRow();
     if (row >= 0)
-        settle(qMax(rowAtContentY(m_tops[row + 1] - viewport()->height()), 0), row);
+        settle(qMax(rowAtContentY(m_rows.top(row + 1) - viewport()->height()), 0), row);
     const int value = targetValue();
     if (value < 0)
         return;
@@ -370,14 +336,14 @@ void MessageListView::keepingView(const std::function<void()>& change)
     const int value = verticalScrollBar()->value();
     const int anchor = rowAtContentY(value);
     const double fraction =
-        anchor >= 0 && m_heights[anchor] > 0 ? double(value - m_tops[anchor]) / m_heights[anchor] : 0.0;
+        anchor >= 0 && m_rows.height(anchor) > 0 ? double(value - m_rows.top(anchor)) / m_rows.height(anchor) : 0.0;
     change();
     if (pinned)
         scrollToBottom(false);
     else if (isScrollAnimating())
         retarget();
-    else if (anchor >= 0 && anchor < int(m_heights.size()))
-        verticalScrollBar()->setValue(m_tops[anchor] + int(fraction * m_heights[anchor]));
+    else if (anchor >= 0 && anchor < m_rows.count())
+        verticalScrollBar()->setValue(m_rows.top(anchor) + int(fraction * m_rows.height(anchor)));
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event)
@@ -396,10 +362,10 @@ void MessageListView::dataChanged(const QModelIndex& topLeft, const QModelIndex&
 {
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     // A caption or a block's text may change the row's height.
-    if (!topLeft.isValid() || int(m_heights.size()) != m_model->rowCount())
+    if (!topLeft.isValid() || m_rows.count() != m_model->rowCount())
         return;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-        measure(row, m_exact[row] || bottomRight.row() - topLeft.row() < 50);
+        m_rows.measure(row, m_rows.isExact(row) || bottomRight.row() - topLeft.row() < 50);
     retop(topLeft.row());
     viewport()->update();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/MessageRowHeights.h"
+
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QTimer>
@@ -7,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QVariantAnimation;
 class MessageDelegate;
@@ -32,7 +33,7 @@ public:
     void scrollToBottom(bool animated);
     bool isScrollAnimating() const;
     // Every row measured exactly (no estimate left).
-    bool isFullyMeasured() const { return m_estimated == 0; }
+    bool isFullyMeasured() const { return m_rows.estimated() == 0; }
     // Measures every row still estimated at once, as the idle slices would.
     void measureAll();
     // The progress marks of thumbnails in view are turning (a timer repaints them).
@@ -72,8 +73,6 @@ protected:
 private:
     int targetValue() const;
     int rowAtContentY(int y) const;
-    // Measures `row` (exactly, or from what is cached) and stores its height; tops are not updated.
-    void measure(int row, bool exact);
     void retop(int from);
     void remeasureAll();
     // Exact heights for rows first..last; the rows in view stay where they are.
@@ -92,11 +91,8 @@ private:
     bool m_selecting = false;
     std::optional<QUrl> m_pressedURL;
     bool m_pressedAttachment = false;
-    std::vector<int> m_heights;
-    std::vector<char> m_exact;
-    std::vector<int> m_tops; // one more than the rows: the last is the content height
-    int m_estimated = 0;
     int m_width = -1;
+    MessageRowHeights m_rows;
     QTimer m_slices;
     QTimer m_spinner;
     int m_spinnerAngle = 0;
