@@ -3,7 +3,7 @@
 // of rows painted. The reply is the file named by TELLWICK_BENCH_DATA (scripts/bench.sh makes it).
 
 #include "ListReplyStore.h"
-#include "app/Symbols.h"
+#include "ui/Symbols.h"
 #include "workspace/ConversationListProxy.h"
 #include "workspace/ConversationListView.h"
 

@@ -1,7 +1,7 @@
 #include "admin/AdminListScreen.h"
 
-#include "app/Symbols.h"
 #include "server/Detached.h"
+#include "ui/Symbols.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -13,8 +13,7 @@
 AdminListScreen::AdminListScreen(Session* session, const QString& title, const QString& plusTooltip,
                                  QWidget* parent)
     : QWidget(parent), m_session(session), m_title(title), m_toolbar(new QHBoxLayout),
-      m_plus(new QToolButton(this)),
-      m_list(new QListView(this))
+      m_plus(new QToolButton(this)), m_list(new QListView(this))
 {
     m_plus->setIcon(symbol(u"plus"));
     m_plus->setToolTip(plusTooltip);

@@ -1,10 +1,10 @@
 #include "admin/CannedRowDelegate.h"
 
 #include "admin/CannedRowText.h"
-#include "admin/RowStyle.h"
-#include "app/Theme.h"
 #include "session/Session.h"
-#include "workspace/ProductTag.h"
+#include "ui/ProductTag.h"
+#include "ui/RowStyle.h"
+#include "ui/Theme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "admin/CreateCannedSheet.h"
 
-#include "admin/GrowingTextEdit.h"
 #include "session/Session.h"
+#include "ui/GrowingTextEdit.h"
 
 #include <QComboBox>
 #include <QFormLayout>

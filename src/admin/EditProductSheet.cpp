@@ -1,7 +1,7 @@
 #include "admin/EditProductSheet.h"
 
 #include "admin/GreetingDelay.h"
-#include "admin/GrowingTextEdit.h"
+#include "ui/GrowingTextEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "admin/ProductRowDelegate.h"
 
-#include "admin/RowStyle.h"
-#include "app/Theme.h"
+#include "ui/RowStyle.h"
+#include "ui/Theme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "app/BannerView.h"
 
-#include "app/DisplayText.h"
-#include "app/Theme.h"
+#include "ui/DisplayText.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

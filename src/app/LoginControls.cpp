@@ -1,6 +1,6 @@
 #include "app/LoginControls.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

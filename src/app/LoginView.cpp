@@ -2,10 +2,10 @@
 
 #include "app/LoginControls.h"
 #include "app/SettingsView.h"
-#include "app/Theme.h"
 #include "server/Detached.h"
 #include "server/Logging.h"
 #include "session/Session.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
 #include "app/MainSplitView.h"
 
 #include "app/ColumnWidths.h"
-#include "app/ContentUnavailableView.h"
 #include "app/SettingsView.h"
 #include "app/SidebarView.h"
-#include "app/WorkspaceColumns.h"
 #include "session/Session.h"
+#include "ui/ContentUnavailableView.h"
+#include "workspace/ConversationListView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -102,7 +102,7 @@ void DetailColumn::showSelection()
             m_conversation = nullptr;
         }
         if (id) {
-            m_conversation = makeConversationDetail(m_session, *id, this);
+            m_conversation = new ConversationDetailView(m_session, *id, this);
             // However long its texts, the conversation asks for no more than this.
             m_conversation->setMinimumWidth(ColumnWidths::conversationMinimum);
             connect(m_conversation, &QWidget::windowTitleChanged, this, &DetailColumn::titleChanged);
@@ -126,7 +126,7 @@ void DetailColumn::showVisitorPanel()
     const bool shown = m_session->selectedConversationId() && m_session->showVisitorPanel();
     if (shown && !m_visitorPanel) {
         // Kept across selections, with its own state, for as long as it stays shown.
-        m_visitorPanel = makeVisitorPanel(m_session, this);
+        m_visitorPanel = new VisitorPanel(m_session, this);
         m_visitorPanel->setFixedWidth(ColumnWidths::visitorPanel);
         m_row->addWidget(m_visitorPanel);
         m_visitorPanel->show();
@@ -144,7 +144,7 @@ MainSplitView::MainSplitView(Session* session, QWidget* parent)
     : QWidget(parent), m_session(session), m_splitter(new ColumnSplitter(Qt::Horizontal)),
       m_sidebar(new SidebarView(session)), m_detail(new DetailColumn(session))
 {
-    QWidget* list = makeConversationList(session, nullptr);
+    auto* list = new ConversationListView(session);
     m_sidebar->setMinimumWidth(ColumnWidths::sidebarMinimum);
     list->setMinimumWidth(ColumnWidths::listMinimum);
     m_splitter->addWidget(m_sidebar);
@@ -185,7 +185,8 @@ MainSplitView::MainSplitView(Session* session, QWidget* parent)
 // join the end of the window's order).
 void MainSplitView::orderFocus()
 {
-    chainFocus(this, {m_sidebar, m_splitter->widget(1), m_detail->conversationView(), m_detail->visitorPanel()});
+    chainFocus(this,
+               {m_sidebar, m_splitter->widget(1), m_detail->conversationView(), m_detail->visitorPanel()});
 }
 
 void MainSplitView::shareWidth()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "workspace/ConversationDetailView.h"
+#include "workspace/VisitorPanel.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -21,8 +24,8 @@ class DetailColumn : public QWidget {
 public:
     explicit DetailColumn(Session* session, QWidget* parent = nullptr);
 
-    QWidget* conversationView() const { return m_conversation; }
-    QWidget* visitorPanel() const { return m_visitorPanel; }
+    ConversationDetailView* conversationView() const { return m_conversation; }
+    VisitorPanel* visitorPanel() const { return m_visitorPanel; }
     ContentUnavailableView* placeholder() const { return m_placeholder; }
     // What the column shows, for its window's title: the conversation's title, or "Tellwick".
     QString title() const;
@@ -37,10 +40,10 @@ private:
     Session* m_session;
     QHBoxLayout* m_row;
     ContentUnavailableView* m_placeholder;
-    QWidget* m_conversation = nullptr;
+    ConversationDetailView* m_conversation = nullptr;
     std::optional<QString> m_shownId;
     QFrame* m_divider;
-    QWidget* m_visitorPanel = nullptr;
+    VisitorPanel* m_visitorPanel = nullptr;
 };
 
 // The signed-in window: sidebar, conversation list and detail column side by side; the sidebar

@@ -1,9 +1,10 @@
 #include "app/SettingsView.h"
 
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "admin/AdminViews.h"
 #include "server/Detached.h"
 #include "session/Session.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -228,7 +229,19 @@ void SettingsView::pushAdminScreen(AdminScreen which, const QString& title)
     back->setAccessibleName(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, &SettingsView::popToRoot);
     layout->addWidget(makeHeader(title, back, nullptr));
-    layout->addWidget(makeAdminScreen(which, m_session, page), 1);
+    QWidget* screen = nullptr;
+    switch (which) {
+    case AdminScreen::Products:
+        screen = new AdminProductsView(m_session, page);
+        break;
+    case AdminScreen::Canned:
+        screen = new AdminCannedView(m_session, page);
+        break;
+    case AdminScreen::Agents:
+        screen = new AdminAgentsView(m_session, page);
+        break;
+    }
+    layout->addWidget(screen, 1);
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/WorkspaceColumns.h"
-
 #include <QDialog>
 
 class QComboBox;
@@ -10,6 +8,8 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class Session;
+
+enum class AdminScreen { Products, Canned, Agents };
 
 // The settings sheet: notifications, account, server, sign-out and, for admins, the links to the
 // admin screens, which are pushed on the sheet's own navigation stack. Every row follows the

@@ -1,9 +1,9 @@
 #include "app/SidebarView.h"
 
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "server/Detached.h"
 #include "session/Session.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -4,13 +4,13 @@
 #include "app/AppIdentity.h"
 #include "app/DeepLink.h"
 #include "app/MainWindow.h"
-#include "app/Symbols.h"
 #include "app/ThemeTint.h"
 #include "app/WindowController.h"
 #include "server/InMemoryTokenStore.h"
 #include "server/Keychain.h"
 #include "server/Logging.h"
 #include "session/Session.h"
+#include "ui/Symbols.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "app/ThemeTint.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEvent>

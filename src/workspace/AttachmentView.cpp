@@ -1,8 +1,8 @@
 #include "workspace/AttachmentView.h"
 
-#include "app/DisplayText.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "ui/DisplayText.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -119,8 +119,8 @@ QSize AttachmentView::size(const Attachment& attachment, Form form, const QImage
     const auto advance = [](const QFontMetricsF& metrics, const QString& text) {
         return int(std::ceil(metrics.horizontalAdvance(text))) + 1;
     };
-    int textWidth =
-        advance(name, DisplayText::withVisibleControls(DisplayText::visiblePrefix(cardName(attachment), maxWidth)));
+    int textWidth = advance(
+        name, DisplayText::withVisibleControls(DisplayText::visiblePrefix(cardName(attachment), maxWidth)));
     int textHeight = QFontMetrics(fonts.system13Medium).height();
     if (const std::optional<QString> line = sizeLine(attachment)) {
         textWidth = qMax(textWidth, advance(sizeMetrics, *line));

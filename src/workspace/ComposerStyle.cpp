@@ -1,6 +1,6 @@
 #include "workspace/ComposerStyle.h"
 
-#include "app/Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QPainter>
 

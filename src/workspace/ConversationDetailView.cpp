@@ -1,8 +1,8 @@
 #include "workspace/ConversationDetailView.h"
 
-#include "app/DisplayText.h"
 #include "server/Detached.h"
 #include "session/Session.h"
+#include "ui/DisplayText.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/ConversationHeader.h"
 #include "workspace/MessageComposer.h"
@@ -110,7 +110,8 @@ void ConversationDetailView::refreshTitle()
     m_subtitle = std::move(subtitle);
     // A window shows one title line: the name, then the address, neither reordering the other.
     const QString name = DisplayText::isolated(m_title);
-    setWindowTitle(m_subtitle.isEmpty() ? name : name + QStringLiteral(" — ") + DisplayText::isolated(m_subtitle));
+    setWindowTitle(m_subtitle.isEmpty() ? name
+                                        : name + QStringLiteral(" — ") + DisplayText::isolated(m_subtitle));
     emit titleChanged();
 }
 

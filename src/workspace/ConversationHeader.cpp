@@ -1,8 +1,8 @@
 #include "workspace/ConversationHeader.h"
 
-#include "app/Theme.h"
 #include "server/Detached.h"
 #include "session/Session.h"
+#include "ui/Theme.h"
 #include "workspace/ComposerStyle.h"
 #include "workspace/ConversationHeaderPresets.h"
 #include "workspace/MessageStyle.h"
@@ -205,7 +205,7 @@ void ConversationHeader::refresh()
         c->assigneeId ? u"person.fill" : u"person.badge.plus", QFontMetrics(font10).height(),
         MessageStyle::secondary(palette()), devicePixelRatioF()));
     m_assignment->setFullText(assignmentLine(c, m_session->agent(),
-                                         [this](const QString& id) { return m_session->agentName(id); }));
+                                             [this](const QString& id) { return m_session->agentName(id); }));
 
     const bool snoozed = isSnoozed(*c);
     for (QWidget* part : m_snoozedPart)

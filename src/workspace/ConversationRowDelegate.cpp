@@ -1,11 +1,11 @@
 #include "workspace/ConversationRowDelegate.h"
 
-#include "app/DisplayText.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "ui/DisplayText.h"
+#include "ui/ProductTag.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "workspace/ConversationListModel.h"
 #include "workspace/ConversationRow.h"
-#include "workspace/ProductTag.h"
 #include "workspace/RelativeTime.h"
 
 #include <QApplication>
@@ -214,9 +214,10 @@ void ConversationRowDelegate::paintRow(QPainter* painter, const QRect& rect, con
         const QFontMetrics& metrics = typing ? fonts.typingMetrics : fonts.previewMetrics;
         painter->setFont(typing ? fonts.typing : fonts.preview);
         painter->setPen(secondary);
-        painter->drawText(QPoint(x, centredBaseline(metrics, top2, fonts.line2)),
-                          // A preview may be an attachment's file name: it reads as stored.
-                          elide(elided.preview, *preview, metrics, previewRight - x, DisplayText::Controls::Visible));
+        painter->drawText(
+            QPoint(x, centredBaseline(metrics, top2, fonts.line2)),
+            // A preview may be an attachment's file name: it reads as stored.
+            elide(elided.preview, *preview, metrics, previewRight - x, DisplayText::Controls::Visible));
     }
 
     // Line 3: until when the conversation is snoozed.

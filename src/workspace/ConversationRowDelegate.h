@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DisplayText.h"
+#include "ui/DisplayText.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "workspace/LiveBlocks.h"
 
-#include "app/DisplayText.h"
-#include "app/Theme.h"
+#include "ui/DisplayText.h"
+#include "ui/Theme.h"
 #include "workspace/TextLayoutCache.h"
 
 #include <QFontMetrics>
@@ -29,10 +29,11 @@ QString typingText()
 }
 
 // The block's texts are kept under names of their own beside the messages' ids.
-WrappedText& kept(TextLayoutCache& layouts, Block block, QStringView part, const QString& text, const QFont& font,
-                  int width)
+WrappedText& kept(TextLayoutCache& layouts, Block block, QStringView part, const QString& text,
+                  const QFont& font, int width)
 {
-    WrappedText& wrapped = layouts.at(QStringLiteral("live-%1-%2").arg(int(block)).arg(part), text, font, width);
+    WrappedText& wrapped =
+        layouts.at(QStringLiteral("live-%1-%2").arg(int(block)).arg(part), text, font, width);
     wrapped.layoutSome(16384);
     return wrapped;
 }
@@ -112,16 +113,19 @@ QString RatingBlock::comment(const std::optional<QString>& comment)
     return QStringLiteral("\u201c") + *comment + QStringLiteral("\u201d");
 }
 
-int RatingBlock::height(const Rating& rating, int width, const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
+int RatingBlock::height(const Rating& rating, int width, const MessageStyle::Fonts& fonts,
+                        TextLayoutCache& layouts)
 {
     int h = QFontMetrics(fonts.caption).height();
     if (const QString text = shownComment(rating); !text.isEmpty())
-        h += 2 + int(kept(layouts, Block::Rating, u"comment", text, fonts.caption, qMax(width, 1)).size().height());
+        h += 2 + int(kept(layouts, Block::Rating, u"comment", text, fonts.caption, qMax(width, 1))
+                         .size()
+                         .height());
     return h;
 }
 
-void RatingBlock::paint(QPainter* painter, const QRect& content, const Rating& rating, const QPalette& palette,
-                        const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
+void RatingBlock::paint(QPainter* painter, const QRect& content, const Rating& rating,
+                        const QPalette& palette, const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -167,9 +171,11 @@ int TypingPreviewBubble::height(const QString& text, int width, const MessageSty
 }
 
 void TypingPreviewBubble::paint(QPainter* painter, const QRect& content, const QString& text,
-                                const QPalette& palette, const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
+                                const QPalette& palette, const MessageStyle::Fonts& fonts,
+                                TextLayoutCache& layouts)
 {
-    paintPreviewBubble(painter, content, Block::TypingPreview, typingCaption(), text, palette, fonts, layouts);
+    paintPreviewBubble(painter, content, Block::TypingPreview, typingCaption(), text, palette, fonts,
+                       layouts);
 }
 
 QString AgentPreviewBubble::caption(const QString& name)
@@ -183,10 +189,12 @@ int AgentPreviewBubble::height(const QString& name, const QString& text, int wid
     return previewBubble(Block::AgentPreview, shownCaption(name), text, width, fonts, layouts).rect.height();
 }
 
-void AgentPreviewBubble::paint(QPainter* painter, const QRect& content, const QString& name, const QString& text,
-                               const QPalette& palette, const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
+void AgentPreviewBubble::paint(QPainter* painter, const QRect& content, const QString& name,
+                               const QString& text, const QPalette& palette, const MessageStyle::Fonts& fonts,
+                               TextLayoutCache& layouts)
 {
-    paintPreviewBubble(painter, content, Block::AgentPreview, shownCaption(name), text, palette, fonts, layouts);
+    paintPreviewBubble(painter, content, Block::AgentPreview, shownCaption(name), text, palette, fonts,
+                       layouts);
 }
 
 int LiveBlocks::topPadding(Block block)
@@ -194,7 +202,8 @@ int LiveBlocks::topPadding(Block block)
     return block == Block::Rating ? 14 : 12;
 }
 
-int LiveBlocks::height(const Input& input, int width, const MessageStyle::Fonts& fonts, TextLayoutCache& layouts)
+int LiveBlocks::height(const Input& input, int width, const MessageStyle::Fonts& fonts,
+                       TextLayoutCache& layouts)
 {
     switch (input.block) {
     case Block::Rating:

@@ -1,8 +1,8 @@
 #include "workspace/MessageBubble.h"
 
-#include "app/DisplayText.h"
-#include "app/Theme.h"
 #include "session/Session.h"
+#include "ui/DisplayText.h"
+#include "ui/Theme.h"
 #include "workspace/WrappedText.h"
 
 #include <QFontMetrics>
@@ -44,8 +44,8 @@ MessageBubble::Colours MessageBubble::agentColours(bool dark)
     return {QColor(Qt::white), grey(0.08)};
 }
 
-MessageBubble::NoteHeader MessageBubble::noteHeader(const QString& caption, bool mentionsMe, const QRect& header,
-                                                    const MessageStyle::Fonts& fonts)
+MessageBubble::NoteHeader MessageBubble::noteHeader(const QString& caption, bool mentionsMe,
+                                                    const QRect& header, const MessageStyle::Fonts& fonts)
 {
     constexpr int spacing = 5;
     const QFontMetrics captionMetrics(fonts.system10);
@@ -55,9 +55,11 @@ MessageBubble::NoteHeader MessageBubble::noteHeader(const QString& caption, bool
     if (mentionsMe) {
         const QString mention = QStringLiteral("Mentioned you");
         // The whole rectangle the glyphs cover, so the last letter is never cut at the edge.
-        const int whole = qMax(mentionMetrics.horizontalAdvance(mention), mentionMetrics.boundingRect(mention).right() + 1);
+        const int whole =
+            qMax(mentionMetrics.horizontalAdvance(mention), mentionMetrics.boundingRect(mention).right() + 1);
         mentionRoom = qMin(whole, header.width());
-        h.mention = mentionRoom < whole ? DisplayText::elidedLine(mention, mentionMetrics, mentionRoom) : mention;
+        h.mention =
+            mentionRoom < whole ? DisplayText::elidedLine(mention, mentionMetrics, mentionRoom) : mention;
     }
     const int captionRoom = qMax(0, header.width() - (mentionsMe ? mentionRoom + spacing : 0));
     h.caption = DisplayText::elidedLine(caption, captionMetrics, captionRoom);

@@ -1,9 +1,9 @@
 #include "workspace/MessageComposer.h"
 
-#include "app/Theme.h"
 #include "server/Detached.h"
 #include "session/Session.h"
 #include "session/SessionText.h"
+#include "ui/Theme.h"
 #include "workspace/AttachmentUpload.h"
 #include "workspace/CannedMatching.h"
 #include "workspace/MentionComposer.h"
@@ -311,7 +311,8 @@ void MessageComposer::refresh()
         m_isNote ? QStringLiteral("Switch to reply") : QStringLiteral("Switch to internal note");
     m_noteToggle->setToolTip(toggleTip);
     m_noteToggle->setAccessibleName(toggleTip);
-    m_noteToggle->setSymbolColour(m_isNote ? std::optional<QColor>(Theme::noteMark(palette())) : std::nullopt);
+    m_noteToggle->setSymbolColour(m_isNote ? std::optional<QColor>(Theme::noteMark(palette()))
+                                           : std::nullopt);
 
     const QString sendTip = m_isNote ? QStringLiteral("Add note") : QStringLiteral("Send");
     m_send->setToolTip(sendTip);

@@ -1,6 +1,6 @@
 #include "workspace/MessageComposerButtons.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "workspace/ComposerStyle.h"
 #include "workspace/MessageStyle.h"
 

@@ -1,6 +1,6 @@
 #include "workspace/MessageComposerField.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #include "workspace/MessageDelegate.h"
 
-#include "app/DisplayText.h"
+#include "session/Session.h"
+#include "ui/DisplayText.h"
 #include "workspace/AttachmentImageCache.h"
 #include "workspace/MessageRowRules.h"
 
@@ -9,7 +10,6 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
-
 
 namespace {
 
@@ -45,8 +45,7 @@ LiveBlocks::Block blockOf(MessageListModel::RowKind kind)
 } // namespace
 
 MessageDelegate::MessageDelegate(QAbstractItemView* view)
-    : QStyledItemDelegate(view), m_view(view),
-      m_fonts(MessageStyle::Fonts::from(view->font()))
+    : QStyledItemDelegate(view), m_view(view), m_fonts(MessageStyle::Fonts::from(view->font()))
 {
 }
 
@@ -116,10 +115,10 @@ MessageDelegate::RowGeometry MessageDelegate::rowGeometry(const QModelIndex& ind
             g.input.noteCaption = index.data(MessageListModel::NoteCaptionRole).toString();
         }
         g.bubble = MessageBubble::geometry(
-            g.input, m_fonts,
-            [&](qreal w) { return textSize(message, w, sizing, isExact); },
+            g.input, m_fonts, [&](qreal w) { return textSize(message, w, sizing, isExact); },
             [&](int maxWidth) {
-                return AttachmentView::size(*message.attachment, formOf(index), thumbnail(index), maxWidth, m_fonts);
+                return AttachmentView::size(*message.attachment, formOf(index), thumbnail(index), maxWidth,
+                                            m_fonts);
             });
         g.origin = QPoint(areaPaddingX, y);
         y += g.bubble.height;
@@ -235,8 +234,7 @@ bool MessageDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return true;
     }
-    const QString tip = DisplayText::withVisibleControls(
-        AttachmentView::tooltip(*attachment, formOf(index)));
+    const QString tip = DisplayText::withVisibleControls(AttachmentView::tooltip(*attachment, formOf(index)));
     // Shown verbatim: escaped inside a rich-text paragraph so no markup in a name takes effect.
     QToolTip::showText(event->globalPos(),
                        tip.isEmpty()

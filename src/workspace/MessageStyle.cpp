@@ -1,6 +1,6 @@
 #include "workspace/MessageStyle.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "workspace/WrappedText.h"
 
 #include <QFontMetricsF>

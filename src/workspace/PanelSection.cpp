@@ -1,6 +1,6 @@
 #include "workspace/PanelSection.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "workspace/VisitorPanelWidgets.h"
 
 #include <QLabel>

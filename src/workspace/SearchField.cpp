@@ -1,7 +1,7 @@
 #include "workspace/SearchField.h"
 
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "workspace/SearchProgressIndicator.h"
 
 #include <QEvent>

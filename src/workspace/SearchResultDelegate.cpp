@@ -1,8 +1,8 @@
 #include "workspace/SearchResultDelegate.h"
 
-#include "app/DisplayText.h"
-#include "app/Theme.h"
-#include "workspace/ProductTag.h"
+#include "ui/DisplayText.h"
+#include "ui/ProductTag.h"
+#include "ui/Theme.h"
 #include "workspace/RelativeTime.h"
 #include "workspace/SearchResultModel.h"
 #include "workspace/SearchResultRow.h"
@@ -166,7 +166,8 @@ void SearchResultDelegate::paintRow(QPainter* painter, const QRect& rect, const 
     }
     painter->setFont(nameFont);
     painter->setPen(palette.color(QPalette::Text));
-    painter->drawText(QPoint(left, baseline), DisplayText::elidedLine(row.visitorName(), nameMetrics, nameRight - left));
+    painter->drawText(QPoint(left, baseline),
+                      DisplayText::elidedLine(row.visitorName(), nameMetrics, nameRight - left));
 
     const int top2 = top1 + nameMetrics.height() + lineSpacing;
     int x = left;

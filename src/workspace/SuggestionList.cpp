@@ -1,6 +1,6 @@
 #include "workspace/SuggestionList.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "workspace/MessageStyle.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "workspace/VisitorDescription.h"
 
-#include "app/DisplayText.h"
 #include "model/Equality.h"
+#include "ui/DisplayText.h"
 #include "workspace/UserAgentInfo.h"
 
 #include <QStringList>
@@ -24,7 +24,9 @@ bool nonEmpty(const std::optional<QString>& text)
 bool sameIgnoringCase(const QString& a, const QString& b)
 {
     const auto folded = [](const QString& text) {
-        return text.normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_D);
+        return text.normalized(QString::NormalizationForm_D)
+            .toCaseFolded()
+            .normalized(QString::NormalizationForm_D);
     };
     return folded(a) == folded(b);
 }
@@ -160,8 +162,10 @@ std::optional<VisitorPage> currentPage(const std::optional<Conversation>& conver
     // The title of the newest visit to the same address.
     std::optional<QString> title;
     if (meta->pages) {
-        const auto visit = std::find_if(meta->pages->crbegin(), meta->pages->crend(),
-                                        [&](const VisitorPage& p) { return p.url && ModelEquality::textEqual(*p.url, *meta->url); });
+        const auto visit =
+            std::find_if(meta->pages->crbegin(), meta->pages->crend(), [&](const VisitorPage& p) {
+                return p.url && ModelEquality::textEqual(*p.url, *meta->url);
+            });
         if (visit != meta->pages->crend())
             title = visit->title;
     }

@@ -1,8 +1,8 @@
 #include "workspace/VisitorPanel.h"
 
-#include "app/Theme.h"
 #include "server/Detached.h"
 #include "session/Session.h"
+#include "ui/Theme.h"
 #include "workspace/PanelSection.h"
 #include "workspace/RelativeTime.h"
 #include "workspace/VisitorDescription.h"
@@ -243,7 +243,8 @@ QWidget* VisitorPanel::makeCustomData()
     copyValue->setShortcutContext(Qt::WidgetShortcut);
     connect(copyValue, &QAction::triggered, list, [list] {
         if (list->currentIndex().isValid())
-            QGuiApplication::clipboard()->setText(list->currentIndex().data(VisitorPanelRoles::Value).toString());
+            QGuiApplication::clipboard()->setText(
+                list->currentIndex().data(VisitorPanelRoles::Value).toString());
     });
     list->addAction(copyValue);
     list->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -1,6 +1,6 @@
 #include "workspace/VisitorPanelLists.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "workspace/RelativeTime.h"
 #include "workspace/VisitorDescription.h"
 #include "workspace/VisitorPanelWidgets.h"
@@ -231,9 +231,9 @@ const QStringList& CustomDataDelegate::valueLines(const QString& value) const
     const bool fits = isSingleLine(value) && value.size() <= m_width &&
                       (value.size() * m_valueMetrics.maxWidth() <= m_width ||
                        m_valueMetrics.horizontalAdvance(value) <= m_width);
-    return *m_lines.insert(value, fits ? QStringList{value}
-                                       : VisitorPanelStyle::fitLines(value, m_valueFont, m_width,
-                                                                     customDataValueLines));
+    return *m_lines.insert(
+        value, fits ? QStringList{value}
+                    : VisitorPanelStyle::fitLines(value, m_valueFont, m_width, customDataValueLines));
 }
 
 void CustomDataDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -247,7 +247,8 @@ void CustomDataDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(VisitorPanelStyle::colour(option.palette, Tone::Secondary));
     painter->drawText(
         QPoint(r.left(), r.top() + key.ascent()),
-        VisitorPanelStyle::fitLines(index.data(VisitorPanelRoles::Key).toString(), m_keyFont, m_width, 1).value(0));
+        VisitorPanelStyle::fitLines(index.data(VisitorPanelRoles::Key).toString(), m_keyFont, m_width, 1)
+            .value(0));
     const bool link = index.data(VisitorPanelRoles::Openable).toBool();
     painter->setFont(m_valueFont);
     painter->setPen(VisitorPanelStyle::colour(option.palette, link ? Tone::Accent : Tone::Primary));
@@ -263,9 +264,10 @@ void CustomDataDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 QSize CustomDataDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     prepare(option.font, rowWidth(option));
-    const qsizetype lines = qMax<qsizetype>(1, valueLines(index.data(VisitorPanelRoles::Value).toString()).size());
-    const int height = QFontMetrics(m_keyFont).height() + customDataLineSpacing +
-                       int(lines) * m_valueMetrics.lineSpacing();
+    const qsizetype lines =
+        qMax<qsizetype>(1, valueLines(index.data(VisitorPanelRoles::Value).toString()).size());
+    const int height =
+        QFontMetrics(m_keyFont).height() + customDataLineSpacing + int(lines) * m_valueMetrics.lineSpacing();
     return {m_width, height + (isLastRow(index) ? 0 : customDataRowSpacing)};
 }
 

@@ -1,6 +1,6 @@
 #include "workspace/VisitorPanelWidgets.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QKeyEvent>
 #include <QLayout>

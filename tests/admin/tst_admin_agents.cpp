@@ -1,8 +1,8 @@
 #include "AdminFixture.h"
 #include "support/ScreenChecks.h"
 
+#include "admin/AdminAgentsView.h"
 #include "admin/AgentFormSheet.h"
-#include "admin/AgentsAdminView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,11 +24,11 @@ private slots:
     void passwordClearedWhenSheetCloses();
 
 private:
-    AgentFormSheet* openEdit(AgentsAdminView* screen, const QString& agentId);
+    AgentFormSheet* openEdit(AdminAgentsView* screen, const QString& agentId);
 };
 
 // Clicks the blank middle of the agent's row, between its texts and the capsule.
-AgentFormSheet* TestAdminAgents::openEdit(AgentsAdminView* screen, const QString& agentId)
+AgentFormSheet* TestAdminAgents::openEdit(AdminAgentsView* screen, const QString& agentId)
 {
     const std::optional<QRect> rect = rowRect(screen, agentId);
     if (!rect)
@@ -46,7 +46,7 @@ void TestAdminAgents::listLoadsAndRowOpensEdit()
     odd.email = "dee@example.com";
     odd.role = "admin";
     f->server.addAgent(odd);
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     QCOMPARE(screen->title(), QStringLiteral("Agents"));
     QCOMPARE(screen->plusButton()->toolTip(), QStringLiteral("New agent"));
     QCOMPARE(screen->model().rowCount(), f->server.agents().size());
@@ -66,7 +66,7 @@ void TestAdminAgents::emptyListHasNoPlaceholder()
     ScriptedReply none;
     none.body = R"({"agents":[]})";
     f->server.script("GET", "/v1/admin/agents", none);
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     QCOMPARE(screen->model().rowCount(), 0);
     for (QLabel* label : screen->findChildren<QLabel*>())
         QVERIFY(!label->isVisible());
@@ -101,7 +101,7 @@ void TestAdminAgents::createConfirmEnabled()
     QFETCH(QString, email);
     QFETCH(QString, password);
     QFETCH(bool, enabled);
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     screen->plusButton()->click();
     auto* sheet = qobject_cast<AgentFormSheet*>(screen->sheet());
     QVERIFY(sheet);
@@ -140,7 +140,7 @@ void TestAdminAgents::createSends()
     QFETCH(QStringList, toggles);
     QFETCH(bool, admin);
     QFETCH(QJsonValue, body);
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), " Cy ");
@@ -167,7 +167,7 @@ void TestAdminAgents::createSends()
 
 void TestAdminAgents::failingCreateKeepsEverything()
 {
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Bo again");
@@ -186,7 +186,7 @@ void TestAdminAgents::failingCreateKeepsEverything()
 
 void TestAdminAgents::editForm()
 {
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     AgentFormSheet* sheet = openEdit(screen, DevServer::fixtureAgentId);
     QVERIFY(sheet);
     QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Save"));
@@ -241,7 +241,7 @@ void TestAdminAgents::editSends()
     ok.body = "{}";
     f->server.script("PATCH", "/v1/admin/agents/agent-ed", ok);
 
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     QPointer<AgentFormSheet> sheet = openEdit(screen, "agent-ed");
     QVERIFY(sheet);
     for (QCheckBox* toggle : sheet->findChildren<QCheckBox*>())
@@ -259,7 +259,7 @@ void TestAdminAgents::editSends()
 
 void TestAdminAgents::passwordClearedWhenSheetCloses()
 {
-    AgentsAdminView* screen = f->pushScreen<AgentsAdminView>();
+    AdminAgentsView* screen = f->pushScreen<AdminAgentsView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QLineEdit* password = control<QLineEdit>(sheet, "Password");

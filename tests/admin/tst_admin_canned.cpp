@@ -1,10 +1,10 @@
 #include "AdminFixture.h"
 #include "support/ScreenChecks.h"
 
-#include "admin/CannedAdminView.h"
+#include "admin/AdminCannedView.h"
 #include "admin/CannedRowText.h"
 #include "admin/CreateCannedSheet.h"
-#include "app/ContentUnavailableView.h"
+#include "ui/ContentUnavailableView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -29,7 +29,7 @@ private slots:
 
 private:
     void addCanned(const char* id, const char* shortcut, const char* body, const char* product = nullptr);
-    QStringList ids(const CannedAdminView* screen) const;
+    QStringList ids(const AdminCannedView* screen) const;
 };
 
 void TestAdminCanned::addCanned(const char* id, const char* shortcut, const char* body, const char* product)
@@ -40,7 +40,7 @@ void TestAdminCanned::addCanned(const char* id, const char* shortcut, const char
     f->server.addCanned(canned);
 }
 
-QStringList TestAdminCanned::ids(const CannedAdminView* screen) const
+QStringList TestAdminCanned::ids(const AdminCannedView* screen) const
 {
     QStringList list;
     for (const CannedResponse& c : screen->model().records())
@@ -53,7 +53,7 @@ void TestAdminCanned::emptyListShowsPlaceholder()
     ScriptedReply none;
     none.body = R"({"canned":[]})";
     f->server.script("GET", "/v1/admin/canned", none);
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     QCOMPARE(screen->title(), QStringLiteral("Canned Responses"));
     QCOMPARE(screen->plusButton()->toolTip(), QStringLiteral("New canned response"));
     auto* placeholder = screen->findChild<ContentUnavailableView*>();
@@ -75,7 +75,7 @@ void TestAdminCanned::listRows()
 {
     addCanned("canned-long", "//slash <b>", "line one\nline two\nline three\nline four", "prod-a");
     addCanned("canned-unknown", "elsewhere", "For a product this agent does not have", "prod-gone");
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     QCOMPARE(f->requestsTo("GET", "/v1/admin/canned").size(), 1);
     QCOMPARE(ids(screen).size(), f->server.canned().size());
     // Two lines of body at most: the long row is no taller than a two-line one.
@@ -113,7 +113,7 @@ void TestAdminCanned::productLabel()
 void TestAdminCanned::deleteSeveralInOrder()
 {
     addCanned("canned-4", "four", "4");
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     const QStringList before = ids(screen);
     QCOMPARE(before.size(), 4);
 
@@ -145,7 +145,7 @@ void TestAdminCanned::deleteSeveralInOrder()
 
 void TestAdminCanned::failedDeleteGoesOnAndComesBack()
 {
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     const QStringList before = ids(screen);
     QCOMPARE(before.size(), 3);
     f->server.script("DELETE", "/v1/admin/canned/" + before[1], failing(500, "Could not delete"));
@@ -162,7 +162,7 @@ void TestAdminCanned::failedDeleteGoesOnAndComesBack()
 void TestAdminCanned::deleteButtonKeyAndContextMenu()
 {
     addCanned("canned-extra", "extra", "One more");
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     const QStringList before = ids(screen);
     QVERIFY(before.size() >= 4);
     QListView* list = screen->listView();
@@ -222,7 +222,7 @@ void TestAdminCanned::createConfirmEnabled()
     QFETCH(QString, shortcut);
     QFETCH(QString, body);
     QFETCH(bool, enabled);
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     screen->plusButton()->click();
     auto* sheet = qobject_cast<CreateCannedSheet*>(screen->sheet());
     QVERIFY(sheet);
@@ -252,7 +252,7 @@ void TestAdminCanned::createSends()
 {
     QFETCH(int, productRow);
     QFETCH(QJsonValue, body);
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QComboBox* product = control<QComboBox>(sheet, "Product");
@@ -274,7 +274,7 @@ void TestAdminCanned::createSends()
 
 void TestAdminCanned::failingCreateKeepsSheetAndInput()
 {
-    CannedAdminView* screen = f->pushScreen<CannedAdminView>();
+    AdminCannedView* screen = f->pushScreen<AdminCannedView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Shortcut"), "hi");

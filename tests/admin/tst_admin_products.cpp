@@ -1,10 +1,10 @@
 #include "AdminFixture.h"
 #include "support/ScreenChecks.h"
 
+#include "admin/AdminProductsView.h"
 #include "admin/CreateProductSheet.h"
 #include "admin/EditProductSheet.h"
 #include "admin/GreetingDelay.h"
-#include "admin/ProductsAdminView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,10 +29,10 @@ private slots:
     void greetingDelay();
 
 private:
-    EditProductSheet* openEdit(ProductsAdminView* screen, const QString& productId);
+    EditProductSheet* openEdit(AdminProductsView* screen, const QString& productId);
 };
 
-EditProductSheet* TestAdminProducts::openEdit(ProductsAdminView* screen, const QString& productId)
+EditProductSheet* TestAdminProducts::openEdit(AdminProductsView* screen, const QString& productId)
 {
     const std::optional<QRect> rect = rowRect(screen, productId);
     if (!rect)
@@ -49,7 +49,7 @@ void TestAdminProducts::listLoadsOnEveryShow()
                     {"slug", "odd"},
                     {"publicKey", "pk_0123456789abcdef"}};
     f->server.addProduct(odd);
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     QCOMPARE(screen->title(), QStringLiteral("Products"));
     QCOMPARE(screen->plusButton()->toolTip(), QStringLiteral("New product"));
     QCOMPARE(f->requestsTo("GET", "/v1/admin/products").size(), 1);
@@ -72,7 +72,7 @@ void TestAdminProducts::listLoadsOnEveryShow()
 void TestAdminProducts::failedLoadKeepsList()
 {
     f->server.script("GET", "/v1/admin/products", failing(500, "Products are down"));
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     QCOMPARE(f->session->banner(), QStringLiteral("Products are down"));
     QCOMPARE(screen->model().rowCount(), 0);
 
@@ -97,7 +97,7 @@ void TestAdminProducts::reloadAfterScreenClosedWritesNothing()
     slow.body = R"({"products":[]})";
     slow.delayMs = 200;
     f->server.script("GET", "/v1/admin/products", slow);
-    auto* screen = new ProductsAdminView(f->session.get());
+    auto* screen = new AdminProductsView(f->session.get());
     f->host->push(screen);
     QTRY_COMPARE(f->requestsTo("GET", "/v1/admin/products").size(), 1);
     delete screen;
@@ -127,7 +127,7 @@ void TestAdminProducts::createConfirmEnabled()
     QFETCH(QString, name);
     QFETCH(QString, slug);
     QFETCH(bool, enabled);
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     screen->plusButton()->click();
     auto* sheet = qobject_cast<CreateProductSheet*>(screen->sheet());
     QVERIFY(sheet);
@@ -150,7 +150,7 @@ void TestAdminProducts::createConfirmEnabled()
 
 void TestAdminProducts::createSendsAndReloads()
 {
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), " Shop & Co ");
@@ -175,7 +175,7 @@ void TestAdminProducts::createSendsAndReloads()
 
 void TestAdminProducts::failingCreateKeepsSheetAndInput()
 {
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     screen->plusButton()->click();
     AdminSheet* sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Shop");
@@ -193,7 +193,7 @@ void TestAdminProducts::failingCreateKeepsSheetAndInput()
 
 void TestAdminProducts::cancelDuringRequestStillReloads()
 {
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Later");
@@ -208,7 +208,7 @@ void TestAdminProducts::cancelDuringRequestStillReloads()
 
 void TestAdminProducts::successWithFailedReloadStillCloses()
 {
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     screen->plusButton()->click();
     QPointer<AdminSheet> sheet = screen->sheet();
     QTest::keyClicks(control<QLineEdit>(sheet, "Name"), "Shop");
@@ -271,7 +271,7 @@ void TestAdminProducts::editSends()
     QFETCH(bool, disableGreeting);
     QFETCH(QJsonValue, body);
     f->server.addProduct(stored);
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     QPointer<EditProductSheet> sheet = openEdit(screen, stored["_id"].toString());
     QVERIFY(sheet);
     QCOMPARE(sheet->windowTitle(), QStringLiteral("Edit Product"));
@@ -308,7 +308,7 @@ void TestAdminProducts::editFieldsFromRecord()
                     {"name", "Widgety"},
                     {"slug", "w"},
                     {"widget", json(R"({"position":"sideways","greeting":{"text":"Hi"}})")}});
-    ProductsAdminView* screen = f->pushScreen<ProductsAdminView>();
+    AdminProductsView* screen = f->pushScreen<AdminProductsView>();
     EditProductSheet* sheet = openEdit(screen, "prod-w");
     QVERIFY(sheet);
     QCOMPARE(control<QLineEdit>(sheet, "Name")->text(), QStringLiteral("Widgety"));
@@ -324,7 +324,8 @@ void TestAdminProducts::editFieldsFromRecord()
     QTRY_VERIFY(sheet->isVisible());
     QCoreApplication::processEvents();
     const int column = control<QLineEdit>(sheet, "Name")->mapTo(sheet, QPoint()).x();
-    for (const char* field : {"Header title", "Accent color", "Position", "Enabled", "Delay (seconds)", "Text"})
+    for (const char* field :
+         {"Header title", "Accent color", "Position", "Enabled", "Delay (seconds)", "Text"})
         QCOMPARE(control<QWidget>(sheet, field)->mapTo(sheet, QPoint()).x(), column);
 
     // Choosing a row replaces the unknown position; an empty name holds "Save" back.

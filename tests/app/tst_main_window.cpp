@@ -1,10 +1,8 @@
 #include "AppFixture.h"
-#include "support/ScreenChecks.h"
 #include "admin/AdminListScreen.h"
 #include "admin/AdminSheet.h"
 #include "app/BannerView.h"
 #include "app/ColumnWidths.h"
-#include "app/ContentUnavailableView.h"
 #include "app/MainSplitView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
@@ -12,8 +10,10 @@
 #include "app/SidebarView.h"
 #include "app/TellwickApp.h"
 #include "app/WindowController.h"
-#include "support/HeldTokenStore.h"
 #include "app/WindowTitle.h"
+#include "support/HeldTokenStore.h"
+#include "support/ScreenChecks.h"
+#include "ui/ContentUnavailableView.h"
 #include "workspace/ConversationHeader.h"
 #include "workspace/MessageComposer.h"
 #include "workspace/MessageComposerField.h"
@@ -345,7 +345,8 @@ void TestMainWindow::tabFollowsTheColumns()
     const auto columnsInTabOrder = [&] {
         QWidget* conversation = main->detail()->conversationView();
         const QList<QWidget*> columns{main->sidebar(), main->splitter()->widget(1), conversation,
-                                      conversation->findChild<MessageComposer*>(), main->detail()->visitorPanel()};
+                                      conversation->findChild<MessageComposer*>(),
+                                      main->detail()->visitorPanel()};
         QList<int> visited;
         QWidget* start = main->sidebar()->settingsButton();
         QWidget* w = start;
@@ -693,11 +694,12 @@ void TestMainWindow::windowTitles()
                               {"visitor", QJsonObject{{"name", marked}, {"email", "ann@example.com"}}},
                               {"status", "open"},
                               {"createdAt", "2024-05-01T14:00:00.000Z"}});
-    f.server.addConversation({{"_id", "conv-long"},
-                              {"productId", DevServer::fixtureProductA},
-                              {"visitor", QJsonObject{{"name", QString(100000, u'n')}, {"email", "n@example.com"}}},
-                              {"status", "open"},
-                              {"createdAt", "2024-05-01T14:00:00.000Z"}});
+    f.server.addConversation(
+        {{"_id", "conv-long"},
+         {"productId", DevServer::fixtureProductA},
+         {"visitor", QJsonObject{{"name", QString(100000, u'n')}, {"email", "n@example.com"}}},
+         {"status", "open"},
+         {"createdAt", "2024-05-01T14:00:00.000Z"}});
     auto session = f.signedIn();
     TellwickApp app(session.get());
     MainWindow* first = app.newWindow();

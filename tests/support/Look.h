@@ -2,8 +2,8 @@
 
 // How UI tests look: the symbol theme, a dark palette, and screenshots in the test's build folder.
 
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ComposerHarness.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "workspace/MessageComposer.h"
 #include "workspace/MessageComposerButtons.h"
 #include "workspace/MessageComposerField.h"

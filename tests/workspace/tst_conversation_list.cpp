@@ -2,7 +2,7 @@
 // rows, search hits and reloads.
 
 #include "ListHarness.h"
-#include "app/ContentUnavailableView.h"
+#include "ui/ContentUnavailableView.h"
 #include "workspace/ConversationListModel.h"
 #include "workspace/ConversationListProxy.h"
 #include "workspace/ConversationListView.h"

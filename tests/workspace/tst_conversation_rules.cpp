@@ -1,5 +1,5 @@
+#include "ui/DisplayText.h"
 #include "MessageSamples.h"
-#include "app/DisplayText.h"
 #include "workspace/AttachmentView.h"
 #include "workspace/ConversationDetailView.h"
 #include "workspace/LiveBlocks.h"
@@ -279,10 +279,12 @@ void TestConversationRules::noteHeaderKeepsTheMention()
     QVERIFY(mention.horizontalAdvance(header.mention) <= header.mentionRect.width());
     QVERIFY(header.mentionRect.right() <= line.right());
     QVERIFY(caption.horizontalAdvance(header.caption) <= header.captionRect.width());
-    QVERIFY(header.caption.isEmpty() || header.caption == QStringLiteral("Internal note \u00b7 Ada Park-Lindqvist") ||
+    QVERIFY(header.caption.isEmpty() ||
+            header.caption == QStringLiteral("Internal note \u00b7 Ada Park-Lindqvist") ||
             header.caption.endsWith(QChar(0x2026)));
     if (!header.caption.isEmpty())
-        QVERIFY(header.captionRect.left() + caption.horizontalAdvance(header.caption) < header.mentionRect.left());
+        QVERIFY(header.captionRect.left() + caption.horizontalAdvance(header.caption) <
+                header.mentionRect.left());
     // Without a mention the caption has the whole line.
     const MessageBubble::NoteHeader plain =
         MessageBubble::noteHeader(QStringLiteral("Internal note"), false, line, fonts);
@@ -317,12 +319,12 @@ void TestConversationRules::messageRowNames_data()
     Message file = msg("f", MessageSender::Visitor, 1);
     file.body.clear();
     file.attachment = Attachment{.name = QStringLiteral("receipt.png")};
-    QTest::newRow("attachment alone") << file << "Carla" << nobody << false
-                                      << "Message from Carla, " + at + ": receipt.png";
+    QTest::newRow("attachment alone")
+        << file << "Carla" << nobody << false << "Message from Carla, " + at + ": receipt.png";
     file.body = QStringLiteral("Here");
     file.attachment->name.reset();
-    QTest::newRow("body and an unnamed attachment") << file << "Carla" << nobody << false
-                                                    << "Message from Carla, " + at + ": Here, Attachment";
+    QTest::newRow("body and an unnamed attachment")
+        << file << "Carla" << nobody << false << "Message from Carla, " + at + ": Here, Attachment";
 }
 
 void TestConversationRules::messageRowNames()
@@ -344,7 +346,8 @@ void TestConversationRules::overridesStayInTheirText_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("hostile");
     QTest::addColumn<QString>("meant");
-    QTest::newRow("file name") << 0 << QStringLiteral("photo\u202Egnp.exe") << QStringLiteral("photo\uFFFDgnp.exe");
+    QTest::newRow("file name") << 0 << QStringLiteral("photo\u202Egnp.exe")
+                               << QStringLiteral("photo\uFFFDgnp.exe");
     QTest::newRow("file name, every control")
         << 0 << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i")
         << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg\uFFFDh\uFFFDi");
@@ -365,11 +368,12 @@ void TestConversationRules::overridesStayInTheirText()
         if (form == 0) {
             Attachment file;
             file.name = text;
-            AttachmentView::paint(&painter, QRect(0, 0, 400, 60), file, AttachmentView::Form::FileCard, QImage(),
-                                  palette, fonts);
+            AttachmentView::paint(&painter, QRect(0, 0, 400, 60), file, AttachmentView::Form::FileCard,
+                                  QImage(), palette, fonts);
         } else {
             TextLayoutCache layouts;
-            AgentPreviewBubble::paint(&painter, image.rect(), text, QStringLiteral("On it"), palette, fonts, layouts);
+            AgentPreviewBubble::paint(&painter, image.rect(), text, QStringLiteral("On it"), palette, fonts,
+                                      layouts);
         }
         return image;
     };

@@ -1,9 +1,9 @@
 // The list column's rules without a server: relative times, highlights, characters, row lines,
 // the search field's accessory box and what the delegates draw.
 
-#include "app/DisplayText.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "ui/DisplayText.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "workspace/ConversationRow.h"
 #include "workspace/ConversationRowDelegate.h"
 #include "workspace/RelativeTime.h"

@@ -1,7 +1,7 @@
 // Screenshots of the list column with the demo data, light and dark: the inbox and the search hits.
 
 #include "ListHarness.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "workspace/ConversationListProxy.h"
 #include "workspace/ConversationListView.h"
 #include "workspace/SearchResultModel.h"

@@ -1,7 +1,7 @@
-#include "app/ContentUnavailableView.h"
+#include "ui/ContentUnavailableView.h"
 
-#include "app/Symbols.h"
-#include "app/Theme.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QLabel>

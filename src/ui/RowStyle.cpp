@@ -1,6 +1,6 @@
-#include "admin/RowStyle.h"
+#include "ui/RowStyle.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

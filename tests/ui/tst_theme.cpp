@@ -1,6 +1,6 @@
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "support/Look.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>

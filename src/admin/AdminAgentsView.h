@@ -6,10 +6,10 @@
 
 // "Agents": every agent account; a row opens the edit sheet, the plus item the create sheet.
 // Agents are not deleted here.
-class AgentsAdminView : public AdminListScreen {
+class AdminAgentsView : public AdminListScreen {
     Q_OBJECT
 public:
-    explicit AgentsAdminView(Session* session, QWidget* parent = nullptr);
+    explicit AdminAgentsView(Session* session, QWidget* parent = nullptr);
 
     const RecordListModel<Agent>& model() const { return m_model; }
     QCoro::Task<> reload() override;

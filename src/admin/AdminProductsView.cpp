@@ -1,4 +1,4 @@
-#include "admin/ProductsAdminView.h"
+#include "admin/AdminProductsView.h"
 
 #include "admin/CreateProductSheet.h"
 #include "admin/EditProductSheet.h"
@@ -18,7 +18,7 @@ QString describe(const Product& product)
 
 } // namespace
 
-ProductsAdminView::ProductsAdminView(Session* session, QWidget* parent)
+AdminProductsView::AdminProductsView(Session* session, QWidget* parent)
     : AdminListScreen(session, QStringLiteral("Products"), QStringLiteral("New product"), parent),
       m_model(&describe)
 {
@@ -27,31 +27,31 @@ ProductsAdminView::ProductsAdminView(Session* session, QWidget* parent)
     listView()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(listView(), &QListView::clicked, this,
             [this](const QModelIndex& index) { edit(m_model.at(index.row())); });
-    connect(listView(), &QListView::customContextMenuRequested, this, &ProductsAdminView::showContextMenu);
+    connect(listView(), &QListView::customContextMenuRequested, this, &AdminProductsView::showContextMenu);
 }
 
-QCoro::Task<> ProductsAdminView::reload()
+QCoro::Task<> AdminProductsView::reload()
 {
-    return load(this, &APIClient::adminProducts, &ProductsAdminView::showReply);
+    return load(this, &APIClient::adminProducts, &AdminProductsView::showReply);
 }
 
-void ProductsAdminView::showReply(const ProductsResponse& reply)
+void AdminProductsView::showReply(const ProductsResponse& reply)
 {
     m_model.replace(reply.products);
 }
 
-void ProductsAdminView::showCreateSheet()
+void AdminProductsView::showCreateSheet()
 {
     present(new CreateProductSheet(session(), reloadAction(), this));
 }
 
-void ProductsAdminView::edit(const Product& product)
+void AdminProductsView::edit(const Product& product)
 {
     present(new EditProductSheet(session(), product, reloadAction(), this));
 }
 
 // The public key is what an admin pastes into a site's widget snippet, so the row offers it.
-void ProductsAdminView::showContextMenu(const QPoint& position)
+void AdminProductsView::showContextMenu(const QPoint& position)
 {
     const QModelIndex index = listView()->indexAt(position);
     if (!index.isValid() || !m_model.at(index.row()).publicKey)

@@ -35,11 +35,11 @@ QColor readable(const QColor& colour, const QList<QColor>& backgrounds, qreal ra
 QList<QColor> backgrounds(const QPalette& palette);
 
 // The client's colours as drawn on the palette's backgrounds.
-QColor accentText(const QPalette& palette);  // links, e-mail, "Mentioned you", search hits
-QColor accentMark(const QPalette& palette);  // the unread and connection dots, the mention bar
-QColor noteMark(const QPalette& palette);    // the note card, the composer and its symbol in note mode
+QColor accentText(const QPalette& palette);   // links, e-mail, "Mentioned you", search hits
+QColor accentMark(const QPalette& palette);   // the unread and connection dots, the mention bar
+QColor noteMark(const QPalette& palette);     // the note card, the composer and its symbol in note mode
 QColor fieldOutline(const QPalette& palette); // outlines of fields and cards
-QColor focusMark(const QPalette& palette);   // the frame of the focused field
+QColor focusMark(const QPalette& palette);    // the frame of the focused field
 // The secondary and tertiary text styles: the text colour thinned, never below text contrast.
 QColor secondaryText(const QPalette& palette);
 QColor tertiaryText(const QPalette& palette);

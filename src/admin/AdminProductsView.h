@@ -6,10 +6,10 @@
 
 // "Products": every product of the service; a row opens its edit sheet, the plus item the create
 // sheet. There is no deleting.
-class ProductsAdminView : public AdminListScreen {
+class AdminProductsView : public AdminListScreen {
     Q_OBJECT
 public:
-    explicit ProductsAdminView(Session* session, QWidget* parent = nullptr);
+    explicit AdminProductsView(Session* session, QWidget* parent = nullptr);
 
     const RecordListModel<Product>& model() const { return m_model; }
     QCoro::Task<> reload() override;

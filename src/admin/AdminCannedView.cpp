@@ -1,10 +1,10 @@
-#include "admin/CannedAdminView.h"
+#include "admin/AdminCannedView.h"
 
 #include "admin/CannedRowDelegate.h"
 #include "admin/CreateCannedSheet.h"
-#include "app/ContentUnavailableView.h"
-#include "app/Symbols.h"
 #include "server/Detached.h"
+#include "ui/ContentUnavailableView.h"
+#include "ui/Symbols.h"
 
 #include <QAction>
 #include <QListView>
@@ -23,7 +23,7 @@ QString describe(const CannedResponse& canned)
 
 } // namespace
 
-CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
+AdminCannedView::AdminCannedView(Session* session, QWidget* parent)
     : AdminListScreen(session, QStringLiteral("Canned Responses"), QStringLiteral("New canned response"),
                       parent),
       m_model(&describe), m_placeholder(new ContentUnavailableView(
@@ -44,47 +44,47 @@ CannedAdminView::CannedAdminView(Session* session, QWidget* parent)
     m_delete->setEnabled(false);
     list->addAction(m_delete);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CannedAdminView::updateDeleteAction);
-    connect(m_delete, &QAction::triggered, this, &CannedAdminView::deleteSelected);
-    connect(list, &QListView::customContextMenuRequested, this, &CannedAdminView::showContextMenu);
+            &AdminCannedView::updateDeleteAction);
+    connect(m_delete, &QAction::triggered, this, &AdminCannedView::deleteSelected);
+    connect(list, &QListView::customContextMenuRequested, this, &AdminCannedView::showContextMenu);
 
     auto* overlay = new QVBoxLayout(list->viewport());
     overlay->addWidget(m_placeholder);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, &CannedAdminView::updatePlaceholder);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CannedAdminView::updatePlaceholder);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &AdminCannedView::updatePlaceholder);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &AdminCannedView::updatePlaceholder);
     // Rows leaving the list take their selection with them.
-    connect(&m_model, &QAbstractItemModel::modelReset, this, &CannedAdminView::updateDeleteAction);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CannedAdminView::updateDeleteAction);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &AdminCannedView::updateDeleteAction);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &AdminCannedView::updateDeleteAction);
     updatePlaceholder();
 }
 
-QCoro::Task<> CannedAdminView::reload()
+QCoro::Task<> AdminCannedView::reload()
 {
-    return load(this, &APIClient::adminCanned, &CannedAdminView::showReply);
+    return load(this, &APIClient::adminCanned, &AdminCannedView::showReply);
 }
 
-void CannedAdminView::showReply(const CannedResponsesResponse& reply)
+void AdminCannedView::showReply(const CannedResponsesResponse& reply)
 {
     m_model.replace(reply.canned);
 }
 
-void CannedAdminView::showCreateSheet()
+void AdminCannedView::showCreateSheet()
 {
     present(new CreateCannedSheet(session(), reloadAction(), this));
 }
 
-void CannedAdminView::updatePlaceholder()
+void AdminCannedView::updatePlaceholder()
 {
     m_placeholder->setVisible(m_model.rowCount() == 0);
 }
 
-void CannedAdminView::updateDeleteAction()
+void AdminCannedView::updateDeleteAction()
 {
     m_delete->setEnabled(listView()->selectionModel()->hasSelection());
 }
 
-void CannedAdminView::showContextMenu(const QPoint& position)
+void AdminCannedView::showContextMenu(const QPoint& position)
 {
     QListView* list = listView();
     const QModelIndex index = list->indexAt(position);
@@ -98,7 +98,7 @@ void CannedAdminView::showContextMenu(const QPoint& position)
     menu->popup(list->viewport()->mapToGlobal(position));
 }
 
-void CannedAdminView::deleteSelected()
+void AdminCannedView::deleteSelected()
 {
     QList<int> positions;
     for (const QModelIndex& index : listView()->selectionModel()->selectedRows())
@@ -106,7 +106,7 @@ void CannedAdminView::deleteSelected()
     deleteRows(positions);
 }
 
-void CannedAdminView::deleteRows(QList<int> positions)
+void AdminCannedView::deleteRows(QList<int> positions)
 {
     if (positions.isEmpty())
         return;
@@ -121,7 +121,7 @@ void CannedAdminView::deleteRows(QList<int> positions)
 
 // One delete at a time; a failure is reported and the rest still go out. The closing reload
 // brings back whatever the server kept.
-QCoro::Task<> CannedAdminView::deleteInOrder(QPointer<Session> session, QList<QString> ids,
+QCoro::Task<> AdminCannedView::deleteInOrder(QPointer<Session> session, QList<QString> ids,
                                              AdminSheet::OnDone reload)
 {
     for (const QString& id : ids) {

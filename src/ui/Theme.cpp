@@ -1,10 +1,10 @@
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
-#include <QWidget>
 #include <QPalette>
+#include <QWidget>
 
 #include <cmath>
 
@@ -181,11 +181,12 @@ QPalette Theme::tinted(QPalette palette)
 {
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Highlight, accentFlame());
-        palette.setColor(group, QPalette::HighlightedText,
-                         readable(palette.color(group, QPalette::HighlightedText), {accentFlame()}, textContrast));
-        palette.setColor(group, QPalette::PlaceholderText,
-                         readable(palette.color(group, QPalette::PlaceholderText), backgrounds(palette),
-                                  textContrast));
+        palette.setColor(
+            group, QPalette::HighlightedText,
+            readable(palette.color(group, QPalette::HighlightedText), {accentFlame()}, textContrast));
+        palette.setColor(
+            group, QPalette::PlaceholderText,
+            readable(palette.color(group, QPalette::PlaceholderText), backgrounds(palette), textContrast));
     }
     palette.setColor(QPalette::Link, accentText(palette));
     return palette;

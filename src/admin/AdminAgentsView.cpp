@@ -1,4 +1,4 @@
-#include "admin/AgentsAdminView.h"
+#include "admin/AdminAgentsView.h"
 
 #include "admin/AgentFormSheet.h"
 #include "admin/AgentRowDelegate.h"
@@ -14,7 +14,7 @@ QString describe(const Agent& agent)
 
 } // namespace
 
-AgentsAdminView::AgentsAdminView(Session* session, QWidget* parent)
+AdminAgentsView::AdminAgentsView(Session* session, QWidget* parent)
     : AdminListScreen(session, QStringLiteral("Agents"), QStringLiteral("New agent"), parent),
       m_model(&describe)
 {
@@ -26,17 +26,17 @@ AgentsAdminView::AgentsAdminView(Session* session, QWidget* parent)
     });
 }
 
-QCoro::Task<> AgentsAdminView::reload()
+QCoro::Task<> AdminAgentsView::reload()
 {
-    return load(this, &APIClient::adminAgents, &AgentsAdminView::showReply);
+    return load(this, &APIClient::adminAgents, &AdminAgentsView::showReply);
 }
 
-void AgentsAdminView::showReply(const AgentsResponse& reply)
+void AdminAgentsView::showReply(const AgentsResponse& reply)
 {
     m_model.replace(reply.agents);
 }
 
-void AgentsAdminView::showCreateSheet()
+void AdminAgentsView::showCreateSheet()
 {
     present(new AgentFormSheet(session(), AgentFormSheet::Mode::create(), reloadAction(), this));
 }

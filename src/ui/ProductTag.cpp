@@ -1,6 +1,6 @@
-#include "workspace/ProductTag.h"
+#include "ui/ProductTag.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -10,11 +10,12 @@ class QToolButton;
 
 // "Canned Responses": every saved reply with its product; the plus item opens the create sheet.
 // Selected rows are deleted with the toolbar's delete button, the Delete key or the context menu's
-// "Delete": they leave the list at once, their deletes go out one after another in on-screen order, and a reload follows.
-class CannedAdminView : public AdminListScreen {
+// "Delete": they leave the list at once, their deletes go out one after another in on-screen order, and a
+// reload follows.
+class AdminCannedView : public AdminListScreen {
     Q_OBJECT
 public:
-    explicit CannedAdminView(Session* session, QWidget* parent = nullptr);
+    explicit AdminCannedView(Session* session, QWidget* parent = nullptr);
 
     const RecordListModel<CannedResponse>& model() const { return m_model; }
     QAction* deleteAction() const { return m_delete; }

@@ -1,4 +1,4 @@
-#include "app/DisplayText.h"
+#include "ui/DisplayText.h"
 
 #include <QFontMetrics>
 
@@ -84,7 +84,8 @@ QString DisplayText::visiblePrefix(const QString& text, int width, int lines)
     return text.left(cut);
 }
 
-QString DisplayText::elidedLine(const QString& text, const QFontMetrics& metrics, int width, Controls controls)
+QString DisplayText::elidedLine(const QString& text, const QFontMetrics& metrics, int width,
+                                Controls controls)
 {
     QString shown = visiblePrefix(text, width);
     const bool cut = shown.size() < text.size();
@@ -96,7 +97,8 @@ QString DisplayText::elidedLine(const QString& text, const QFontMetrics& metrics
     if (cut && elided == shown) {
         // What was cut away is still there: the line says so.
         const QString ellipsis(QChar(0x2026));
-        elided = metrics.elidedText(shown, Qt::ElideRight, qMax(0, width - metrics.horizontalAdvance(ellipsis)));
+        elided =
+            metrics.elidedText(shown, Qt::ElideRight, qMax(0, width - metrics.horizontalAdvance(ellipsis)));
         if (!elided.endsWith(ellipsis))
             elided += ellipsis;
     }

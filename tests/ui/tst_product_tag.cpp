@@ -1,4 +1,4 @@
-#include "workspace/ProductTag.h"
+#include "ui/ProductTag.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "admin/GrowingTextEdit.h"
+#include "ui/GrowingTextEdit.h"
 
 #include <QTextBlock>
 #include <QTextLayout>
