@@ -1,3 +1,0 @@
-add_executable(bench_attachments ${CMAKE_CURRENT_LIST_DIR}/bench_attachments.cpp)
-target_link_libraries(bench_attachments PRIVATE tellwick_workspace tellwick_devserver benchmark::benchmark)
-set_target_properties(bench_attachments PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -1,3 +1,0 @@
-add_executable(bench_conversation ${CMAKE_CURRENT_LIST_DIR}/bench_conversation.cpp)
-target_link_libraries(bench_conversation PRIVATE tellwick_workspace benchmark::benchmark)
-set_target_properties(bench_conversation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
