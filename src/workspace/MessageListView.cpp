@@ -11,17 +11,15 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QEasingCurve>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QVariantAnimation>
 
 MessageListView::MessageListView(Session* session, MessageListModel* model, QWidget* parent)
     : QAbstractItemView(parent), m_model(model), m_delegate(new MessageDelegate(this)),
-      m_animation(new QVariantAnimation(this)),
+      m_scroller(verticalScrollBar(), this),
       m_selection(this, m_delegate),
       m_rows([this](int row, bool exact, bool* isExact) {
           return m_delegate->rowHeight(m_model->index(row), m_width, exact, isExact);
@@ -62,10 +60,6 @@ MessageListView::MessageListView(Session* session, MessageListModel* model, QWid
     setFocusPolicy(Qt::StrongFocus);
     // The content background, on which the visitor's grey bubble stands out.
     viewport()->setBackgroundRole(QPalette::Base);
-    m_animation->setDuration(150);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
     connect(model, &MessageListModel::liveContentChanged, this, [this] {
         if (m_appeared)
             scrollToBottom(true);
@@ -139,7 +133,7 @@ void MessageListView::retarget()
 {
     // A scroll on its way to the newest content ends there, however the rows or the area changed.
     if (const int value = targetValue(); value >= 0)
-        m_animation->setEndValue(value);
+        m_scroller.retarget(value);
 }
 
 void MessageListView::thumbnailFinished(const QUrl& url)
@@ -304,19 +298,12 @@ void MessageListView::scrollToBottom(bool animated)
     const int value = targetValue();
     if (value < 0)
         return;
-    m_animation->stop();
-    if (!animated || value == verticalScrollBar()->value()) {
-        verticalScrollBar()->setValue(value);
-        return;
-    }
-    m_animation->setStartValue(verticalScrollBar()->value());
-    m_animation->setEndValue(value);
-    m_animation->start();
+    m_scroller.scrollTo(value, animated);
 }
 
 bool MessageListView::isScrollAnimating() const
 {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return m_scroller.isAnimating();
 }
 
 void MessageListView::showEvent(QShowEvent* event)

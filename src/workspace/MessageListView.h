@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/MessageListScroller.h"
 #include "workspace/MessageRowHeights.h"
 #include "workspace/MessageTextSelection.h"
 
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QVariantAnimation;
 class MessageDelegate;
 class MessageListModel;
 class Session;
@@ -87,7 +87,7 @@ private:
 
     MessageListModel* m_model;
     MessageDelegate* m_delegate;
-    QVariantAnimation* m_animation;
+    MessageListScroller m_scroller;
     bool m_appeared = false;
     std::optional<QUrl> m_pressedURL;
     bool m_pressedAttachment = false;
