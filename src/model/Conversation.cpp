@@ -35,29 +35,41 @@ size_t qHash(const Conversation& conversation, size_t seed)
     return ModelEquality::hashFields(fields(conversation), seed);
 }
 
+namespace {
+using namespace JsonRead;
+
+constexpr auto ratingMembers =
+    members<Rating>(required<&Rating::score>("score"), optional<&Rating::comment>("comment"));
+
+constexpr auto conversationMembers = members<Conversation>(
+    required<&Conversation::id>("_id"), required<&Conversation::productId, SharedText>("productId"),
+    required<&Conversation::visitor>("visitor"), required<&Conversation::status>("status"),
+    optional<&Conversation::assigneeId, SharedText>("assigneeId"),
+    optional<&Conversation::assignedAt>("assignedAt"), optional<&Conversation::snoozedUntil>("snoozedUntil"),
+    optional<&Conversation::lastMessageAt>("lastMessageAt"),
+    optional<&Conversation::lastMessagePreview>("lastMessagePreview"),
+    optional<&Conversation::visitorUnread>("visitorUnread"), optional<&Conversation::agentUnread>("agentUnread"),
+    optional<&Conversation::visitorLastReadAt>("visitorLastReadAt"),
+    optional<&Conversation::agentLastReadAt>("agentLastReadAt"), optional<&Conversation::rating>("rating"),
+    optional<&Conversation::createdAt>("createdAt"));
+} // namespace
+
 Decoded<Rating> JsonReader<Rating>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<Rating>(value, required<&Rating::score>("score"), optional<&Rating::comment>("comment"));
+    return ratingMembers.read(value);
+}
+bool JsonReader<Rating>::readInto(Rating& out, const simdjson::dom::element& value)
+{
+    return ratingMembers.readInto(out, value);
 }
 
 Decoded<Conversation> JsonReader<Conversation>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<Conversation>(
-        value, required<&Conversation::id>("_id"),
-        required<&Conversation::productId, SharedText>("productId"),
-        required<&Conversation::visitor>("visitor"), required<&Conversation::status>("status"),
-        optional<&Conversation::assigneeId, SharedText>("assigneeId"),
-        optional<&Conversation::assignedAt>("assignedAt"),
-        optional<&Conversation::snoozedUntil>("snoozedUntil"),
-        optional<&Conversation::lastMessageAt>("lastMessageAt"),
-        optional<&Conversation::lastMessagePreview>("lastMessagePreview"),
-        optional<&Conversation::visitorUnread>("visitorUnread"),
-        optional<&Conversation::agentUnread>("agentUnread"),
-        optional<&Conversation::visitorLastReadAt>("visitorLastReadAt"),
-        optional<&Conversation::agentLastReadAt>("agentLastReadAt"),
-        optional<&Conversation::rating>("rating"), optional<&Conversation::createdAt>("createdAt"));
+    return conversationMembers.read(value);
+}
+bool JsonReader<Conversation>::readInto(Conversation& out, const simdjson::dom::element& value)
+{
+    return conversationMembers.readInto(out, value);
 }
 
 QJsonValue JsonWriter<Rating>::write(const Rating& rating)

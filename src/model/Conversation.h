@@ -40,9 +40,11 @@ size_t qHash(const Conversation& conversation, size_t seed = 0);
 
 template <> struct JsonReader<Rating> {
     static Decoded<Rating> read(const simdjson::dom::element& value);
+    static bool readInto(Rating& out, const simdjson::dom::element& value);
 };
 template <> struct JsonReader<Conversation> {
     static Decoded<Conversation> read(const simdjson::dom::element& value);
+    static bool readInto(Conversation& out, const simdjson::dom::element& value);
 };
 template <> struct JsonWriter<Rating> {
     static QJsonValue write(const Rating& rating);

@@ -100,23 +100,40 @@ DecodeError atIndex(DecodeError error, std::size_t index)
 
 } // namespace JsonRead
 
-Decoded<qint64> JsonReader<qint64>::read(const simdjson::dom::element& value)
+namespace {
+// 5.0 and 1e2 are whole numbers; 2^63 no longer fits. -2^63 as a real is refused too: it is also what an
+// integer just below -2^63 (read as a real, see LongIntegers.h) rounds to.
+bool wholeNumber(const simdjson::dom::element& value, qint64& out)
 {
     switch (value.type()) {
     case simdjson::dom::element_type::INT64:
-        return value.get_int64().value_unsafe();
+        out = value.get_int64().value_unsafe();
+        return true;
     case simdjson::dom::element_type::DOUBLE: {
-        // 5.0 and 1e2 are whole numbers; 2^63 no longer fits. -2^63 as a real is refused too: it is also
-        // what an integer just below -2^63 (read as a real, see LongIntegers.h) rounds to.
         const double number = value.get_double().value_unsafe();
-        if (std::trunc(number) == number && number > -0x1p63 && number < 0x1p63)
-            return qint64(number);
-        break;
+        if (std::trunc(number) == number && number > -0x1p63 && number < 0x1p63) {
+            out = qint64(number);
+            return true;
+        }
+        return false;
     }
     default:
-        break;
+        return false;
     }
+}
+} // namespace
+
+Decoded<qint64> JsonReader<qint64>::read(const simdjson::dom::element& value)
+{
+    qint64 number = 0;
+    if (wholeNumber(value, number))
+        return number;
     return std::unexpected(JsonRead::typeMismatch("integer", value));
+}
+
+bool JsonReader<qint64>::readInto(qint64& out, const simdjson::dom::element& value)
+{
+    return wholeNumber(value, out);
 }
 
 Decoded<bool> JsonReader<bool>::read(const simdjson::dom::element& value)
@@ -137,6 +154,17 @@ Decoded<QDateTime> JsonReader<QDateTime>::read(const simdjson::dom::element& val
         return std::unexpected(
             JsonRead::dataCorrupted(QStringLiteral("Unrecognized date: ") + JsonRead::text(utf8)));
     return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+}
+
+bool JsonReader<QDateTime>::readInto(QDateTime& out, const simdjson::dom::element& value)
+{
+    std::string_view utf8;
+    if (value.get_string().get(utf8) != simdjson::SUCCESS)
+        return false;
+    const std::optional<qint64> msecs = parseTimestampMs(utf8);
+    if (msecs)
+        out = QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+    return msecs.has_value();
 }
 
 JsonObjectReader::JsonObjectReader(const simdjson::dom::element& value)

@@ -15,8 +15,10 @@
 #include <simdjson.h>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -42,6 +44,19 @@ QString ownText(std::string_view utf8);
 
 } // namespace JsonRead
 
+// Every reader has two paths. read() is the exact one: it gives the value or the error, with its path.
+// A reader may also offer the quick one,
+//
+//     static bool readInto(Target& out, const simdjson::dom::element& value);
+//
+// which fills `out` in place (a fresh, default value) and only says whether the value read: it builds no
+// error and may leave `out` partly written when it fails. It may also refuse what read() takes (a record
+// with a member given twice); a caller then asks read(). Where it says yes, `out` is what read() gives.
+
+namespace JsonRead {
+template <class As, class Target> bool readInto(Target& out, const simdjson::dom::element& value);
+}
+
 template <> struct JsonReader<QString> {
     static Decoded<QString> read(const simdjson::dom::element& value)
     {
@@ -49,6 +64,14 @@ template <> struct JsonReader<QString> {
         if (value.get_string().get(utf8) != simdjson::SUCCESS)
             return std::unexpected(JsonRead::typeMismatch("text", value));
         return JsonRead::ownText(utf8);
+    }
+    static bool readInto(QString& out, const simdjson::dom::element& value)
+    {
+        std::string_view utf8;
+        if (value.get_string().get(utf8) != simdjson::SUCCESS)
+            return false;
+        out = JsonRead::ownText(utf8);
+        return true;
     }
 };
 
@@ -63,11 +86,20 @@ template <> struct JsonReader<JsonRead::SharedText> {
             return std::unexpected(JsonRead::typeMismatch("text", value));
         return JsonRead::text(utf8);
     }
+    static bool readInto(QString& out, const simdjson::dom::element& value)
+    {
+        std::string_view utf8;
+        if (value.get_string().get(utf8) != simdjson::SUCCESS)
+            return false;
+        out = JsonRead::text(utf8);
+        return true;
+    }
 };
 
 // Only a whole number that fits in 64 bits: 5 and 5.0 read, 2.5 and 2^63 do not.
 template <> struct JsonReader<qint64> {
     static Decoded<qint64> read(const simdjson::dom::element& value);
+    static bool readInto(qint64& out, const simdjson::dom::element& value);
 };
 
 // Only true or false, never 0 or 1.
@@ -78,6 +110,7 @@ template <> struct JsonReader<bool> {
 // Only text in a timestamp form of APIJSON::readTimestamp; a number is a type mismatch.
 template <> struct JsonReader<QDateTime> {
     static Decoded<QDateTime> read(const simdjson::dom::element& value);
+    static bool readInto(QDateTime& out, const simdjson::dom::element& value);
 };
 
 // Text that equals one wire text exactly.
@@ -93,6 +126,16 @@ template <ModelEnum E> struct JsonReader<E> {
             JsonRead::dataCorrupted(QStringLiteral("Unknown %1 value \"%2\"")
                                         .arg(JsonRead::text(EnumNames<E>::type), JsonRead::text(utf8))));
     }
+    static bool readInto(E& out, const simdjson::dom::element& value)
+    {
+        std::string_view utf8;
+        if (value.get_string().get(utf8) != simdjson::SUCCESS)
+            return false;
+        const std::optional<E> parsed = fromRawValueUtf8<E>(utf8);
+        if (parsed)
+            out = *parsed;
+        return parsed.has_value();
+    }
 };
 
 // Arrays are read through the two list readers below and nowhere else: in a large reply, a list under the
@@ -101,6 +144,37 @@ template <ModelEnum E> struct JsonReader<E> {
 // The strict list: an array whose every element must read.
 template <class T> struct JsonReader<QList<T>> {
     static Decoded<QList<T>> read(const simdjson::dom::element& value)
+    {
+        Decoded<QList<T>> quick(std::in_place);
+        if (readInto(*quick, value))
+            return quick;
+        return readExactly(value);
+    }
+
+    static bool readInto(QList<T>& list, const simdjson::dom::element& value)
+    {
+        simdjson::dom::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS)
+            return false;
+        if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
+            list.reserve(qsizetype(split->size()));
+            for (std::size_t index = 0; index < split->size(); ++index) {
+                const auto element = split->at(index);
+                if (!element || !JsonRead::readInto<T>(list.emplace_back(), *element))
+                    return false;
+            }
+            return true;
+        }
+        list.reserve(qsizetype(array.size()));
+        for (simdjson::dom::element element : array) {
+            if (!JsonRead::readInto<T>(list.emplace_back(), element))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static Decoded<QList<T>> readExactly(const simdjson::dom::element& value)
     {
         simdjson::dom::array array;
         if (value.get_array().get(array) != simdjson::SUCCESS)
@@ -136,42 +210,60 @@ template <class T> struct JsonReader<QList<T>> {
 template <class T> struct JsonReader<Lossy<T>> {
     static Decoded<Lossy<T>> read(const simdjson::dom::element& value)
     {
+        Decoded<Lossy<T>> lossy(std::in_place);
+        if (readInto(lossy->wrappedValue, value))
+            return lossy;
+        if (!value.is_array())
+            return std::unexpected(JsonRead::typeMismatch("array", value));
+        return std::unexpected(JsonRead::invalidElement());
+    }
+
+    // False only for a value that is no array or an element that is not JSON.
+    static bool readInto(QList<T>& list, const simdjson::dom::element& value)
+    {
         simdjson::dom::array array;
         if (value.get_array().get(array) != simdjson::SUCCESS)
-            return std::unexpected(JsonRead::typeMismatch("array", value));
-        Lossy<T> lossy;
+            return false;
         if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
-            lossy.wrappedValue.reserve(qsizetype(split->size()));
+            list.reserve(qsizetype(split->size()));
             for (std::size_t index = 0; index < split->size(); ++index) {
                 const auto element = split->at(index);
                 if (!element && element.error() == ListSplit::ElementFault::TooDeep)
                     continue; // JSON, only unreadable: dropped like any element that does not read
                 if (!element)
-                    return std::unexpected(JsonRead::invalidElement());
-                Decoded<T> item = JsonReader<T>::read(*element);
-                if (item)
-                    lossy.wrappedValue.append(std::move(*item));
+                    return false;
+                readElement(list, *element);
             }
-            return lossy;
+            return true;
         }
-        lossy.wrappedValue.reserve(qsizetype(array.size()));
-        for (simdjson::dom::element element : array) {
-            Decoded<T> item = JsonReader<T>::read(element);
-            if (item)
-                lossy.wrappedValue.append(std::move(*item));
-        }
-        return lossy;
+        list.reserve(qsizetype(array.size()));
+        for (simdjson::dom::element element : array)
+            readElement(list, element);
+        return true;
+    }
+
+private:
+    static void readElement(QList<T>& list, const simdjson::dom::element& element)
+    {
+        if (JsonRead::readInto<T>(list.emplace_back(), element))
+            return;
+        list.removeLast();
+        if (Decoded<T> item = JsonReader<T>::read(element))
+            list.append(std::move(*item));
     }
 };
 
-// Reads the members of one JSON object by the member rules, in one pass over the object in the order its
-// members come: each member's key picks the field it fills. A reader names its fields in field order:
+// Reads the members of one JSON object by the member rules. A reader names its fields in field order,
+// once:
 //
-//     return JsonRead::object<Rating>(value, JsonRead::required<&Rating::score>("score"),
-//                                     JsonRead::optional<&Rating::comment>("comment"));
+//     constexpr auto ratingMembers = JsonRead::members<Rating>(JsonRead::required<&Rating::score>("score"),
+//                                                             JsonRead::optional<&Rating::comment>("comment"));
 //
-// The fields are then read in field order up to the first that fails, whose error is the record's; of a
-// member given twice, the last counts.
+// and reads with ratingMembers.read(value) or ratingMembers.readInto(rating, value) (or, for a reader
+// without the quick path of its own, JsonRead::object<Rating>(value, members...)). The exact rule: the
+// fields are read in field order up to the first that fails, whose error is the record's; of a member
+// given twice, the last counts. The quick path reads the members in the order they come, each in place,
+// and leaves every failure, missing required member and repeated member to the exact one.
 
 namespace JsonRead {
 
@@ -203,6 +295,10 @@ template <class R, class F, F R::*P> struct FieldOf<P> {
 
 template <auto Field> using FieldType = typename FieldValue<typename FieldOf<Field>::Type>::type;
 
+template <class F> constexpr bool isOptional = false;
+template <class T> constexpr bool isOptional<std::optional<T>> = true;
+template <class T> constexpr bool isOptional<SharedOptional<T>> = true;
+
 template <auto Field, Rule R, class As> struct Member {
     static constexpr Rule rule = R;
     std::string_view key;
@@ -231,6 +327,19 @@ template <class F, class V> void assign(F& field, V&& value)
 template <class T> void assign(QList<T>& field, Lossy<T>&& value)
 {
     field = std::move(value.wrappedValue);
+}
+
+template <class As, class Target> bool readInto(Target& out, const simdjson::dom::element& value)
+{
+    if constexpr (requires { JsonReader<As>::readInto(out, value); }) {
+        return JsonReader<As>::readInto(out, value);
+    } else {
+        auto read = JsonReader<As>::read(value);
+        if (!read)
+            return false;
+        assign(out, std::move(*read));
+        return true;
+    }
 }
 
 // Member names are short; a plain loop beats a call to memcmp for them.
@@ -272,59 +381,160 @@ std::optional<DecodeError> readMember(Record& record, const simdjson::dom::eleme
     return readByRule<R, As>(value, [&record](auto&& read) { assign(record.*Field, std::move(read)); });
 }
 
-template <class Record, class... Members>
-Decoded<Record> object(const simdjson::dom::element& value, Members... members)
+// The quick path of one member: false where the exact path must decide.
+template <class Record, auto Field, Rule R, class As>
+bool readMemberInPlace(Record& record, const simdjson::dom::element& value, Member<Field, R, As>)
 {
-    constexpr std::size_t count = sizeof...(Members);
+    if (value.is_null())
+        return R != Rule::Required; // null leaves the field as it is
+    using F = typename FieldOf<Field>::Type;
+    F& field = record.*Field;
+    if constexpr (isOptional<F>) {
+        if (readInto<As>(field.emplace(), value))
+            return true;
+        field = std::nullopt;
+    } else if constexpr (R == Rule::Required) {
+        return readInto<As>(field, value); // a failure fails the record, partial write and all
+    } else {
+        F read{};
+        if (readInto<As>(read, value)) {
+            field = std::move(read);
+            return true;
+        }
+    }
+    if constexpr (R != Rule::Lenient) {
+        return false;
+    } else {
+        // What does not read is left out; the exact read says what that is.
+        if (auto read = JsonReader<As>::read(value))
+            assign(field, std::move(*read));
+        return true;
+    }
+}
+
+template <class Record, class... List> class Members {
+public:
+    static constexpr std::size_t count = sizeof...(List);
     static_assert(count <= 64);
-    simdjson::dom::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS)
-        return std::unexpected(typeMismatch("object", value));
-    const std::array<std::string_view, count> keys{members.key...};
 
-    // One pass over the members, each key picking its field's slot.
-    std::array<simdjson::dom::element, count> values;
-    quint64 present = 0;
-    std::size_t next = 0; // servers mostly send members in field order
-    for (const simdjson::dom::key_value_pair member : object) {
-        std::size_t field = count;
-        if (next < count && sameKey(member.key, keys[next])) {
-            field = next;
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (sameKey(member.key, keys[i])) {
-                    field = i;
-                    break;
-                }
-            }
-        }
-        if (field == count)
-            continue;
-        values[field] = member.value;
-        present |= quint64(1) << field;
-        next = field + 1;
-    }
+    constexpr explicit Members(List... list) : m_list(list...), m_keys{list.key...} {}
 
-    // Then the fields in field order, up to the first that fails.
-    Record record{};
-    std::optional<DecodeError> error;
-    const auto readField = [&](std::size_t index, auto described) {
-        if (!(present >> index & 1)) {
-            if (decltype(described)::rule == Rule::Required)
-                error = atMember(missingMember(), keys[index]);
-        } else if (std::optional<DecodeError> failure = readMember(record, values[index], described)) {
-            error = atMember(std::move(*failure), keys[index]);
-        }
-        return !error;
-    };
-    [&]<std::size_t... I>(std::index_sequence<I...>)
+    Decoded<Record> read(const simdjson::dom::element& value) const
     {
-        (readField(I, members) && ...);
+        Decoded<Record> quick(std::in_place);
+        if (readInto(*quick, value))
+            return quick;
+        return readExactly(value);
     }
-    (std::index_sequence_for<Members...>{});
-    if (error)
-        return std::unexpected(std::move(*error));
-    return record;
+
+    bool readInto(Record& record, const simdjson::dom::element& value) const
+    {
+        simdjson::dom::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS)
+            return false;
+        quint64 present = 0;
+        std::size_t next = 0;
+        for (const simdjson::dom::key_value_pair member : object) {
+            const std::size_t field = fieldOf(member.key, next);
+            if (field == count)
+                continue;
+            if (present >> field & 1)
+                return false; // given twice: the exact path reads the last
+            present |= quint64(1) << field;
+            next = field + 1;
+            if (!readField(record, field, member.value))
+                return false;
+        }
+        return (present & requiredMask()) == requiredMask();
+    }
+
+private:
+    // The field the key names, count for none; servers mostly send members in field order.
+    std::size_t fieldOf(std::string_view key, std::size_t next) const
+    {
+        if (next < count && sameKey(key, m_keys[next]))
+            return next;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (sameKey(key, m_keys[i]))
+                return i;
+        }
+        return count;
+    }
+
+    static constexpr quint64 requiredMask()
+    {
+        quint64 mask = 0;
+        std::size_t index = 0;
+        ((mask |= quint64(List::rule == Rule::Required) << index++), ...);
+        return mask;
+    }
+
+    bool readField(Record& record, std::size_t field, const simdjson::dom::element& value) const
+    {
+        return std::apply(
+            [&](const auto&... described) {
+                std::size_t index = 0;
+                bool read = true;
+                ((index++ == field && ((read = readMemberInPlace(record, value, described)), true)) || ...);
+                return read;
+            },
+            m_list);
+    }
+
+    Decoded<Record> readExactly(const simdjson::dom::element& value) const
+    {
+        simdjson::dom::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS)
+            return std::unexpected(typeMismatch("object", value));
+
+        // One pass over the members, each key picking its field's slot.
+        std::array<simdjson::dom::element, count> values;
+        quint64 present = 0;
+        std::size_t next = 0;
+        for (const simdjson::dom::key_value_pair member : object) {
+            const std::size_t field = fieldOf(member.key, next);
+            if (field == count)
+                continue;
+            values[field] = member.value;
+            present |= quint64(1) << field;
+            next = field + 1;
+        }
+
+        // Then the fields in field order, up to the first that fails.
+        Record record{};
+        std::optional<DecodeError> error;
+        const auto readOne = [&](std::size_t index, auto described) {
+            if (!(present >> index & 1)) {
+                if (decltype(described)::rule == Rule::Required)
+                    error = atMember(missingMember(), m_keys[index]);
+            } else if (std::optional<DecodeError> failure = readMember(record, values[index], described)) {
+                error = atMember(std::move(*failure), m_keys[index]);
+            }
+            return !error;
+        };
+        std::apply(
+            [&](const auto&... described) {
+                std::size_t index = 0;
+                (readOne(index++, described) && ...);
+            },
+            m_list);
+        if (error)
+            return std::unexpected(std::move(*error));
+        return record;
+    }
+
+    std::tuple<List...> m_list;
+    std::array<std::string_view, count> m_keys;
+};
+
+template <class Record, class... List> constexpr Members<Record, List...> members(List... list)
+{
+    return Members<Record, List...>(list...);
+}
+
+template <class Record, class... List> Decoded<Record> object(const simdjson::dom::element& value, List... list)
+{
+    return Members<Record, List...>(list...).read(value);
 }
 
 } // namespace JsonRead

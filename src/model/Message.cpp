@@ -34,25 +34,37 @@ size_t qHash(const Message& message, size_t seed)
     return ModelEquality::hashFields(fields(message), seed);
 }
 
+namespace {
+using namespace JsonRead;
+
+constexpr auto attachmentMembers = members<Attachment>(
+    optional<&Attachment::fileId>("fileId"), optional<&Attachment::name>("name"),
+    optional<&Attachment::mime, SharedText>("mime"), optional<&Attachment::size>("size"),
+    optional<&Attachment::kind>("kind"), optional<&Attachment::url>("url"));
+
+constexpr auto messageMembers = members<Message>(
+    required<&Message::id>("_id"), required<&Message::conversationId, SharedText>("conversationId"),
+    required<&Message::sender>("sender"), optional<&Message::agentId, SharedText>("agentId"),
+    optional<&Message::via>("via"), optional<&Message::mentions>("mentions"), required<&Message::body>("body"),
+    optional<&Message::attachment>("attachment"), optional<&Message::createdAt>("createdAt"));
+} // namespace
+
 Decoded<Attachment> JsonReader<Attachment>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<Attachment>(
-        value, optional<&Attachment::fileId>("fileId"), optional<&Attachment::name>("name"),
-        optional<&Attachment::mime, SharedText>("mime"), optional<&Attachment::size>("size"),
-        optional<&Attachment::kind>("kind"), optional<&Attachment::url>("url"));
+    return attachmentMembers.read(value);
+}
+bool JsonReader<Attachment>::readInto(Attachment& out, const simdjson::dom::element& value)
+{
+    return attachmentMembers.readInto(out, value);
 }
 
 Decoded<Message> JsonReader<Message>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<Message>(value, required<&Message::id>("_id"),
-                           required<&Message::conversationId, SharedText>("conversationId"),
-                           required<&Message::sender>("sender"),
-                           optional<&Message::agentId, SharedText>("agentId"), optional<&Message::via>("via"),
-                           optional<&Message::mentions>("mentions"), required<&Message::body>("body"),
-                           optional<&Message::attachment>("attachment"),
-                           optional<&Message::createdAt>("createdAt"));
+    return messageMembers.read(value);
+}
+bool JsonReader<Message>::readInto(Message& out, const simdjson::dom::element& value)
+{
+    return messageMembers.readInto(out, value);
 }
 
 QJsonValue JsonWriter<Attachment>::write(const Attachment& attachment)

@@ -37,9 +37,11 @@ size_t qHash(const Message& message, size_t seed = 0);
 
 template <> struct JsonReader<Attachment> {
     static Decoded<Attachment> read(const simdjson::dom::element& value);
+    static bool readInto(Attachment& out, const simdjson::dom::element& value);
 };
 template <> struct JsonReader<Message> {
     static Decoded<Message> read(const simdjson::dom::element& value);
+    static bool readInto(Message& out, const simdjson::dom::element& value);
 };
 template <> struct JsonWriter<Attachment> {
     static QJsonValue write(const Attachment& attachment);

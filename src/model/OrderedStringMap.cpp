@@ -88,10 +88,17 @@ Decoded<OrderedStringMap::Pair> JsonReader<OrderedStringMap::Pair>::read(const s
 
 Decoded<OrderedStringMap> JsonReader<OrderedStringMap>::read(const simdjson::dom::element& value)
 {
+    Decoded<OrderedStringMap> map(std::in_place);
+    if (!readInto(*map, value))
+        return std::unexpected(JsonRead::typeMismatch("object", value));
+    return map;
+}
+
+bool JsonReader<OrderedStringMap>::readInto(OrderedStringMap& map, const simdjson::dom::element& value)
+{
     simdjson::dom::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
-        return std::unexpected(JsonRead::typeMismatch("object", value));
-    OrderedStringMap map;
+        return false;
     map.pairs.reserve(qsizetype(object.size()));
     for (const simdjson::dom::key_value_pair member : object) {
         if (std::optional<QString> text = valueText(member.value))
@@ -99,7 +106,7 @@ Decoded<OrderedStringMap> JsonReader<OrderedStringMap>::read(const simdjson::dom
     }
     if (!KeyOrderProbe::readerKeepsOrder())
         sortByKey(map.pairs);
-    return map;
+    return true;
 }
 
 QJsonValue JsonWriter<OrderedStringMap::Pair>::write(const OrderedStringMap::Pair& pair)

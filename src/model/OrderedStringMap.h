@@ -29,6 +29,7 @@ template <> struct JsonReader<OrderedStringMap::Pair> {
 };
 template <> struct JsonReader<OrderedStringMap> {
     static Decoded<OrderedStringMap> read(const simdjson::dom::element& value);
+    static bool readInto(OrderedStringMap& out, const simdjson::dom::element& value);
 };
 template <> struct JsonWriter<OrderedStringMap::Pair> {
     static QJsonValue write(const OrderedStringMap::Pair& pair);

@@ -34,6 +34,13 @@ public:
         return *this;
     }
 
+    // A default value of its own, to be filled in place.
+    T& emplace()
+    {
+        d = new Node();
+        return d->value;
+    }
+
     bool has_value() const { return d.constData() != nullptr; }
     explicit operator bool() const { return has_value(); }
 
@@ -72,8 +79,9 @@ public:
 
 private:
     struct Node : QSharedData {
+        Node() = default;
         explicit Node(T v) : value(std::move(v)) {}
-        T value;
+        T value{};
     };
     QSharedDataPointer<Node> d;
 };

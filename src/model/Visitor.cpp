@@ -59,44 +59,65 @@ size_t qHash(const Visitor& visitor, size_t seed)
 }
 
 // The three context records fail only when they are not objects; each member is lenient.
+namespace {
+using namespace JsonRead;
+
+constexpr auto geoMembers = members<VisitorGeo>(
+    lenient<&VisitorGeo::city, SharedText>("city"), lenient<&VisitorGeo::region, SharedText>("region"),
+    lenient<&VisitorGeo::country, SharedText>("country"),
+    lenient<&VisitorGeo::countryCode, SharedText>("countryCode"),
+    lenient<&VisitorGeo::timezone, SharedText>("timezone"), lenient<&VisitorGeo::org, SharedText>("org"));
+
+constexpr auto pageMembers = members<VisitorPage>(lenient<&VisitorPage::url, SharedText>("url"),
+                                                  lenient<&VisitorPage::title, SharedText>("title"),
+                                                  lenient<&VisitorPage::at>("at"));
+
+constexpr auto metaMembers = members<VisitorMeta>(
+    lenient<&VisitorMeta::url, SharedText>("url"), lenient<&VisitorMeta::referrer, SharedText>("referrer"),
+    lenient<&VisitorMeta::userAgent, SharedText>("userAgent"), lenient<&VisitorMeta::ip>("ip"),
+    lenient<&VisitorMeta::geo>("geo"), lenient<&VisitorMeta::language, SharedText>("language"),
+    lenient<&VisitorMeta::screen, SharedText>("screen"),
+    lenient<&VisitorMeta::timezoneOffset>("timezoneOffset"), lenient<&VisitorMeta::pages>("pages"),
+    lenient<&VisitorMeta::data>("data"));
+
+constexpr auto visitorMembers = members<Visitor>(
+    required<&Visitor::name>("name"), required<&Visitor::email>("email"), optional<&Visitor::meta>("meta"));
+} // namespace
 
 Decoded<VisitorGeo> JsonReader<VisitorGeo>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<VisitorGeo>(value, lenient<&VisitorGeo::city, SharedText>("city"),
-                              lenient<&VisitorGeo::region, SharedText>("region"),
-                              lenient<&VisitorGeo::country, SharedText>("country"),
-                              lenient<&VisitorGeo::countryCode, SharedText>("countryCode"),
-                              lenient<&VisitorGeo::timezone, SharedText>("timezone"),
-                              lenient<&VisitorGeo::org, SharedText>("org"));
+    return geoMembers.read(value);
+}
+bool JsonReader<VisitorGeo>::readInto(VisitorGeo& out, const simdjson::dom::element& value)
+{
+    return geoMembers.readInto(out, value);
 }
 
 Decoded<VisitorPage> JsonReader<VisitorPage>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<VisitorPage>(value, lenient<&VisitorPage::url, SharedText>("url"),
-                               lenient<&VisitorPage::title, SharedText>("title"),
-                               lenient<&VisitorPage::at>("at"));
+    return pageMembers.read(value);
+}
+bool JsonReader<VisitorPage>::readInto(VisitorPage& out, const simdjson::dom::element& value)
+{
+    return pageMembers.readInto(out, value);
 }
 
 Decoded<VisitorMeta> JsonReader<VisitorMeta>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<VisitorMeta>(value, lenient<&VisitorMeta::url, SharedText>("url"),
-                               lenient<&VisitorMeta::referrer, SharedText>("referrer"),
-                               lenient<&VisitorMeta::userAgent, SharedText>("userAgent"),
-                               lenient<&VisitorMeta::ip>("ip"), lenient<&VisitorMeta::geo>("geo"),
-                               lenient<&VisitorMeta::language, SharedText>("language"),
-                               lenient<&VisitorMeta::screen, SharedText>("screen"),
-                               lenient<&VisitorMeta::timezoneOffset>("timezoneOffset"),
-                               lenient<&VisitorMeta::pages>("pages"), lenient<&VisitorMeta::data>("data"));
+    return metaMembers.read(value);
+}
+bool JsonReader<VisitorMeta>::readInto(VisitorMeta& out, const simdjson::dom::element& value)
+{
+    return metaMembers.readInto(out, value);
 }
 
 Decoded<Visitor> JsonReader<Visitor>::read(const simdjson::dom::element& value)
 {
-    using namespace JsonRead;
-    return object<Visitor>(value, required<&Visitor::name>("name"), required<&Visitor::email>("email"),
-                           optional<&Visitor::meta>("meta"));
+    return visitorMembers.read(value);
+}
+bool JsonReader<Visitor>::readInto(Visitor& out, const simdjson::dom::element& value)
+{
+    return visitorMembers.readInto(out, value);
 }
 
 QJsonValue JsonWriter<VisitorGeo>::write(const VisitorGeo& geo)

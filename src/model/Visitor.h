@@ -58,15 +58,19 @@ size_t qHash(const Visitor& visitor, size_t seed = 0);
 
 template <> struct JsonReader<VisitorGeo> {
     static Decoded<VisitorGeo> read(const simdjson::dom::element& value);
+    static bool readInto(VisitorGeo& out, const simdjson::dom::element& value);
 };
 template <> struct JsonReader<VisitorPage> {
     static Decoded<VisitorPage> read(const simdjson::dom::element& value);
+    static bool readInto(VisitorPage& out, const simdjson::dom::element& value);
 };
 template <> struct JsonReader<VisitorMeta> {
     static Decoded<VisitorMeta> read(const simdjson::dom::element& value);
+    static bool readInto(VisitorMeta& out, const simdjson::dom::element& value);
 };
 template <> struct JsonReader<Visitor> {
     static Decoded<Visitor> read(const simdjson::dom::element& value);
+    static bool readInto(Visitor& out, const simdjson::dom::element& value);
 };
 template <> struct JsonWriter<VisitorGeo> {
     static QJsonValue write(const VisitorGeo& geo);
