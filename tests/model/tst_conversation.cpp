@@ -1,6 +1,7 @@
 #include "TestJson.h"
 
 #include "model/Conversation.h"
+#include "model/Envelopes.h"
 
 #include <QTest>
 
@@ -141,6 +142,60 @@ private slots:
         if (expected)
             QVERIFY(*meta.pages == *expected);
         QCOMPARE(meta.language, "en"); // the other members are unaffected
+    }
+
+    // Of a member given twice the last counts, and the first failure in field order is the record's,
+    // however the members are laid out.
+    void readsRepeatedMembersAsTheLast_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("failurePath"); // empty: reads
+        QTest::addColumn<Conversation>("expected");
+
+        const QByteArray core = json("'productId':'p1','status':'open','visitor':{'name':'','email':''}");
+        const auto withMeta = [](const char* meta) {
+            Conversation c = minimal();
+            c.visitor.meta = APIJSON::decode<VisitorMeta>(json(meta)).value();
+            return c;
+        };
+        QTest::newRow("id bad, then good") << "{\"_id\":5," + core + ",\"_id\":\"c1\"}" << "" << minimal();
+        QTest::newRow("id good, then bad") << "{\"_id\":\"c1\"," + core + ",\"_id\":5}" << "_id" << minimal();
+        QTest::newRow("id missing behind a bad product")
+            << json("{'productId':5,'status':'open','visitor':{'name':'','email':''}}") << "_id" << minimal();
+        QTest::newRow("lenient member good, then bad")
+            << conversation("", ",'meta':{'language':'en','screen':'s','language':5}") << ""
+            << withMeta("{'screen':'s'}");
+        QTest::newRow("context record good, then bad")
+            << conversation("", ",'meta':{'geo':{'city':'A'},'geo':'x'}") << "" << withMeta("{}");
+        QTest::newRow("page member given twice")
+            << conversation("", ",'meta':{'pages':[{'url':'/a','title':'T','url':'/b'}]}") << ""
+            << withMeta("{'pages':[{'title':'T','url':'/b'}]}");
+        QTest::newRow("rating bad, then good")
+            << conversation(",'rating':{'score':'x'},'rating':{'score':2}") << "" << [] {
+                   Conversation c = minimal();
+                   c.rating = Rating{.score = 2};
+                   return c;
+               }();
+    }
+
+    void readsRepeatedMembersAsTheLast()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, failurePath);
+        QFETCH(Conversation, expected);
+        const Decoded<Conversation> decoded = APIJSON::decode<Conversation>(text);
+        QCOMPARE(decoded.has_value(), failurePath.isEmpty());
+        if (!decoded)
+            QCOMPARE(decoded.error().path, failurePath);
+        else
+            QVERIFY(*decoded == expected);
+
+        // Inside a lenient list too, where a conversation that does not read is dropped.
+        const Decoded<ConversationsResponse> listed =
+            APIJSON::decode<ConversationsResponse>("{\"conversations\":[" + text + "]}");
+        QCOMPARE(listed.value().conversations.size(), failurePath.isEmpty() ? 1 : 0);
+        if (failurePath.isEmpty())
+            QVERIFY(listed->conversations.first() == expected);
     }
 
     void writesOnlyWhatIsPresent()
