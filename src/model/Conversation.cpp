@@ -48,7 +48,8 @@ constexpr auto conversationMembers = members<Conversation>(
     optional<&Conversation::assignedAt>("assignedAt"), optional<&Conversation::snoozedUntil>("snoozedUntil"),
     optional<&Conversation::lastMessageAt>("lastMessageAt"),
     optional<&Conversation::lastMessagePreview>("lastMessagePreview"),
-    optional<&Conversation::visitorUnread>("visitorUnread"), optional<&Conversation::agentUnread>("agentUnread"),
+    optional<&Conversation::visitorUnread>("visitorUnread"),
+    optional<&Conversation::agentUnread>("agentUnread"),
     optional<&Conversation::visitorLastReadAt>("visitorLastReadAt"),
     optional<&Conversation::agentLastReadAt>("agentLastReadAt"), optional<&Conversation::rating>("rating"),
     optional<&Conversation::createdAt>("createdAt"));

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace JsonRead {
 
@@ -225,31 +226,44 @@ template <class T> struct JsonReader<Lossy<T>> {
         if (value.get_array().get(array) != simdjson::SUCCESS)
             return false;
         if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
-            list.reserve(qsizetype(split->size()));
-            for (std::size_t index = 0; index < split->size(); ++index) {
-                const auto element = split->at(index);
-                if (!element && element.error() == ListSplit::ElementFault::TooDeep)
-                    continue; // JSON, only unreadable: dropped like any element that does not read
+            list.resize(qsizetype(split->size()));
+            T* const items = list.data();
+            std::vector<char> kept(split->size());
+            const bool read = split->readEach([&](std::size_t index, const ListSplit::Element& element) {
+                // Too deep is JSON, only unreadable: dropped like any element that does not read.
                 if (!element)
-                    return false;
-                readElement(list, *element);
+                    return element.error() == ListSplit::ElementFault::TooDeep;
+                kept[index] = readSlot(items[index], *element);
+                return true;
+            });
+            if (!read)
+                return false;
+            qsizetype next = 0;
+            for (std::size_t index = 0; index < kept.size(); ++index) {
+                if (kept[index] && qsizetype(index) != next)
+                    items[next] = std::move(items[index]);
+                next += kept[index];
             }
+            list.resize(next);
             return true;
         }
         list.reserve(qsizetype(array.size()));
-        for (simdjson::dom::element element : array)
-            readElement(list, element);
+        for (simdjson::dom::element element : array) {
+            if (!readSlot(list.emplace_back(), element))
+                list.removeLast();
+        }
         return true;
     }
 
 private:
-    static void readElement(QList<T>& list, const simdjson::dom::element& element)
+    // Reads into a fresh element; false when the element does not read.
+    static bool readSlot(T& slot, const simdjson::dom::element& element)
     {
-        if (JsonRead::readInto<T>(list.emplace_back(), element))
-            return;
-        list.removeLast();
-        if (Decoded<T> item = JsonReader<T>::read(element))
-            list.append(std::move(*item));
+        if (JsonRead::readInto<T>(slot, element))
+            return true;
+        Decoded<T> item = JsonReader<T>::read(element);
+        slot = item ? std::move(*item) : T{};
+        return item.has_value();
     }
 };
 
@@ -532,7 +546,8 @@ template <class Record, class... List> constexpr Members<Record, List...> member
     return Members<Record, List...>(list...);
 }
 
-template <class Record, class... List> Decoded<Record> object(const simdjson::dom::element& value, List... list)
+template <class Record, class... List>
+Decoded<Record> object(const simdjson::dom::element& value, List... list)
 {
     return Members<Record, List...>(list...).read(value);
 }

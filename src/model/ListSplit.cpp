@@ -1,16 +1,24 @@
 #include "model/ListSplit.h"
 
 #include "model/LongIntegers.h"
+#include "model/TextInterner.h"
 
 #include <QByteArrayView>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -23,6 +31,9 @@ bool isSpace(char c)
 }
 
 constexpr std::size_t minElementSize = 64;
+// A list is read in chunks on several threads from this many bytes a chunk, in at most maxChunks.
+constexpr std::size_t chunkSize = 1024 * 1024;
+constexpr std::size_t maxChunks = 4;
 
 // Masks of one 64-byte block: bit i stands for byte i.
 struct Block {
@@ -69,6 +80,35 @@ Block classify(const char* bytes)
     return block;
 }
 
+#ifdef __x86_64__
+// The same 64 bytes in two steps of 32, on processors that have them.
+[[gnu::target("avx2")]] Block classifyWide(const char* bytes)
+{
+    Block block;
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    const __m256i open = _mm256_set1_epi8('{');
+    const __m256i close = _mm256_set1_epi8('}');
+    for (int part = 0; part < 2; ++part) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part));
+        const __m256i folded = _mm256_or_si256(chunk, caseBit);
+        const int shift = 32 * part;
+        block.quote |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, quote))))
+                       << shift;
+        block.backslash |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, backslash))))
+                           << shift;
+        block.comma |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, comma))))
+                       << shift;
+        block.open |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(folded, open)))) << shift;
+        block.close |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(folded, close))))
+                       << shift;
+    }
+    return block;
+}
+#endif
+
 // Bit i set when an odd number of bits at or below i are set in x.
 std::uint64_t prefixXor(std::uint64_t x)
 {
@@ -90,6 +130,24 @@ public:
 
     std::optional<std::vector<ListSplit::RootList>> rootLists()
     {
+#ifdef __x86_64__
+        if (__builtin_cpu_supports("avx2"))
+            return rootListsWide();
+#endif
+        return scan<classify>();
+    }
+
+private:
+#ifdef __x86_64__
+    [[gnu::target("avx2")]] std::optional<std::vector<ListSplit::RootList>> rootListsWide()
+    {
+        return scan<classifyWide>();
+    }
+#endif
+
+    template <Block (*Classify)(const char*)>
+    [[gnu::always_inline]] std::optional<std::vector<ListSplit::RootList>> scan()
+    {
         std::size_t at = skipSpace(0);
         if (at >= m_json.size() || m_json[at] != '{')
             return std::nullopt;
@@ -107,13 +165,21 @@ public:
                 std::copy(bytes, m_json.data() + m_json.size(), tail);
                 bytes = tail;
             }
-            const Block block = classify(bytes);
+            const Block block = Classify(bytes);
             std::uint64_t escaped = 0;
             if (block.backslash || escapedCarry)
                 escaped = escapes(bytes, escapedCarry);
             const std::uint64_t inText = prefixXor(block.quote & ~escaped) ^ inTextCarry;
             inTextCarry = std::uint64_t(0) - (inText >> 63);
-            std::uint64_t structural = (block.open | block.close | block.comma) & ~inText & ~escaped;
+            const std::uint64_t outside = ~inText & ~escaped;
+            // Boundaries lie at depth 2 or less; a block that cannot come down that far only moves the depth.
+            const std::size_t opens = std::size_t(std::popcount(block.open & outside));
+            const std::size_t closes = std::size_t(std::popcount(block.close & outside));
+            if (depth >= closes + 3) {
+                depth += opens - closes;
+                continue;
+            }
+            std::uint64_t structural = (block.open | block.close | block.comma) & outside;
             while (structural) {
                 const std::size_t offset = std::size_t(std::countr_zero(structural));
                 structural &= structural - 1;
@@ -151,7 +217,6 @@ public:
         return std::nullopt;
     }
 
-private:
     std::size_t skipSpace(std::size_t at) const
     {
         while (at < m_json.size() && isSpace(m_json[at]))
@@ -220,13 +285,12 @@ Document::Document(std::string_view json, std::vector<RootList> lists)
     : m_json(json), m_lists(std::move(lists)), m_previous(current)
 {
     current = this;
-    std::size_t largest = 0;
     std::size_t cut = 0;
     m_parsed.reserve(m_lists.size());
     for (const RootList& list : m_lists) {
         m_parsed.emplace_back(list.elements.size(), false);
         for (const auto& [begin, end] : list.elements)
-            largest = std::max(largest, end - begin);
+            m_largest = std::max(m_largest, end - begin);
         cut += list.close - list.open;
     }
     m_skeleton.reserve(json.size() - cut + 2 * m_lists.size());
@@ -237,14 +301,19 @@ Document::Document(std::string_view json, std::vector<RootList> lists)
         copied = list.close;
     }
     m_skeleton.append(json.substr(copied));
-    // An element sits two levels below the root, so it may nest two levels less than a whole document.
-    if (m_elementParser.allocate(largest, simdjson::DEFAULT_MAX_DEPTH - 2) != simdjson::SUCCESS)
+    if (!prepare(m_parsers))
         m_invalid = true;
 }
 
 Document::~Document()
 {
     current = m_previous;
+}
+
+bool Document::prepare(ElementParsers& parsers) const
+{
+    // An element sits two levels below the root, so it may nest two levels less than a whole document.
+    return parsers.element.allocate(m_largest, simdjson::DEFAULT_MAX_DEPTH - 2) == simdjson::SUCCESS;
 }
 
 bool Document::parseSkeleton(simdjson::dom::element& root)
@@ -267,8 +336,7 @@ bool Document::parseSkeleton(simdjson::dom::element& root)
     return m_placeholders.size() == m_lists.size();
 }
 
-std::expected<simdjson::dom::element, ElementFault> Document::parseElement(const RootList& list,
-                                                                           std::size_t index)
+Element Document::parseElement(ElementParsers& parsers, const RootList& list, std::size_t index)
 {
     const std::size_t which = std::size_t(&list - m_lists.data());
     m_parsed[which][index] = true;
@@ -278,7 +346,7 @@ std::expected<simdjson::dom::element, ElementFault> Document::parseElement(const
     // The parser reads up to SIMDJSON_PADDING bytes past the end (what they hold does not matter); when the
     // rest of the document provides them, it need not copy the element first.
     const bool padded = m_json.size() - end >= simdjson::SIMDJSON_PADDING;
-    const simdjson::error_code code = parseWidened(m_elementParser, text, padded, element);
+    const simdjson::error_code code = parseWidened(parsers.element, text, padded, element);
     if (code == simdjson::SUCCESS)
         return element;
     if (code == simdjson::DEPTH_ERROR) {
@@ -287,8 +355,8 @@ std::expected<simdjson::dom::element, ElementFault> Document::parseElement(const
         const std::size_t brackets =
             std::size_t(std::ranges::count_if(text, [](char c) { return c == '{' || c == '['; }));
         simdjson::dom::element deep;
-        if (m_deepParser.allocate(text.size(), brackets + 1) == simdjson::SUCCESS &&
-            parseWidened(m_deepParser, text, false, deep) == simdjson::SUCCESS)
+        if (parsers.deep.allocate(text.size(), brackets + 1) == simdjson::SUCCESS &&
+            parseWidened(parsers.deep, text, false, deep) == simdjson::SUCCESS)
             return std::unexpected(ElementFault::TooDeep);
     }
     m_invalid = true;
@@ -299,7 +367,7 @@ bool Document::validateRest()
 {
     for (std::size_t which = 0; which < m_lists.size(); ++which) {
         for (std::size_t index = 0; index < m_lists[which].elements.size(); ++index) {
-            if (!m_parsed[which][index] && !parseElement(m_lists[which], index) && m_invalid)
+            if (!m_parsed[which][index] && !parseElement(m_parsers, m_lists[which], index) && m_invalid)
                 return false;
         }
     }
@@ -320,9 +388,114 @@ std::optional<Elements> Document::of(const simdjson::dom::array& array)
     return std::nullopt;
 }
 
-std::expected<simdjson::dom::element, ElementFault> Elements::at(std::size_t index) const
+Element Elements::at(std::size_t index) const
 {
-    return m_document->parseElement(*m_list, index);
+    return m_document->parseElement(m_document->m_parsers, *m_list, index);
+}
+
+namespace {
+
+// Threads that read chunks of long lists; they live as long as the client, so a decode leaves nothing
+// behind, not even a thread's bookkeeping.
+QThreadPool& chunkReaders()
+{
+    static QThreadPool* const pool = [] {
+        auto* readers = new QThreadPool;
+        readers->setMaxThreadCount(int(maxChunks - 1));
+        readers->setExpiryTimeout(-1);
+        return readers;
+    }();
+    return *pool;
+}
+
+// The chunks of one read. Each is run by whoever claims it first: a reader thread, or the decoding thread
+// once it is done with its own, so a busy pool never holds a decode up. The decoding thread waits until
+// every claimed chunk is done; a reader that comes later finds nothing left to claim.
+class Chunks {
+public:
+    Chunks(std::size_t count, std::function<void(std::size_t chunk)> run)
+        : m_claimed(count), m_run(std::move(run))
+    {
+    }
+
+    bool runIfUnclaimed(std::size_t chunk)
+    {
+        if (m_claimed[chunk].exchange(true))
+            return false;
+        {
+            const std::scoped_lock lock(m_mutex);
+            ++m_running;
+        }
+        m_run(chunk);
+        const std::scoped_lock lock(m_mutex);
+        if (--m_running == 0)
+            m_done.notify_all();
+        return true;
+    }
+
+    void waitUntilDone()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_running == 0; });
+    }
+
+private:
+    std::vector<std::atomic<bool>> m_claimed;
+    std::function<void(std::size_t chunk)> m_run;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::size_t m_running = 0;
+};
+
+} // namespace
+
+bool Elements::readEach(const Read& read) const
+{
+    const std::size_t count = size();
+    const std::size_t bytes = m_list->close - m_list->open;
+    const std::size_t threads = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::clamp<std::size_t>(bytes / chunkSize, 1, std::min(maxChunks, threads));
+
+    // Chunks of about equal bytes.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t index = 0; index < count && starts.size() < wanted; ++index) {
+        if (m_list->elements[index].first - m_list->open >= bytes * starts.size() / wanted)
+            starts.push_back(index);
+    }
+    starts.push_back(count);
+    const std::size_t chunks = starts.size() - 1;
+
+    std::atomic<bool> refused = false;
+    std::vector<ElementParsers> parsers(chunks - 1); // the decoding thread's own serve the first chunk
+    const auto readChunk = [&](std::size_t chunk) {
+        const std::size_t from = starts[chunk];
+        const std::size_t to = starts[chunk + 1];
+        ElementParsers& own = chunk == 0 ? m_document->m_parsers : parsers[chunk - 1];
+        if (from == to || (chunk > 0 && !m_document->prepare(own))) {
+            refused = from != to;
+            return;
+        }
+        const TextInterner::Scope sharing(m_list->elements[to - 1].second - m_list->elements[from].first);
+        for (std::size_t index = from; index < to; ++index) {
+            if (refused.load(std::memory_order_relaxed) ||
+                !read(index, m_document->parseElement(own, *m_list, index))) {
+                refused = true;
+                return;
+            }
+        }
+    };
+    if (chunks == 1) {
+        readChunk(0);
+        return !refused;
+    }
+
+    const auto shared = std::make_shared<Chunks>(chunks, readChunk);
+    for (std::size_t chunk = 1; chunk < chunks; ++chunk)
+        chunkReaders().start([shared, chunk] { shared->runIfUnclaimed(chunk); });
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+        shared->runIfUnclaimed(chunk);
+    shared->waitUntilDone();
+    return !refused;
 }
 
 } // namespace ListSplit

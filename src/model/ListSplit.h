@@ -10,8 +10,10 @@
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -37,12 +39,28 @@ class Document;
 // deeper than the parser takes, which makes only that element unreadable.
 enum class ElementFault { Invalid, TooDeep };
 
+// What parses elements on one thread: a parser for elements, and one without the depth limit that checks
+// whether an element too deep for the first is JSON.
+struct ElementParsers {
+    simdjson::dom::parser element;
+    simdjson::dom::parser deep;
+};
+
+using Element = std::expected<simdjson::dom::element, ElementFault>;
+
 // One root list, read element by element.
 class Elements {
 public:
     std::size_t size() const { return m_list->elements.size(); }
     // Parses element i; its value stays valid until the next call.
-    std::expected<simdjson::dom::element, ElementFault> at(std::size_t index) const;
+    Element at(std::size_t index) const;
+
+    // Hands every element to `read` (its index and the element or its fault); each call's element is valid
+    // during the call. A long list is read in up to four contiguous chunks at once, each on a thread of its
+    // own with a shared-text table of its own, so `read` must touch only what belongs to its index. Stops
+    // early and gives false once `read` gives false.
+    using Read = std::function<bool(std::size_t index, const Element& element)>;
+    bool readEach(const Read& read) const;
 
 private:
     friend class Document;
@@ -71,17 +89,19 @@ public:
 
 private:
     friend class Elements;
-    std::expected<simdjson::dom::element, ElementFault> parseElement(const RootList& list, std::size_t index);
+    // Safe from several threads at once, each with parsers of its own, for different elements.
+    Element parseElement(ElementParsers& parsers, const RootList& list, std::size_t index);
+    bool prepare(ElementParsers& parsers) const;
 
     std::string_view m_json;
     std::vector<RootList> m_lists;
-    std::vector<std::vector<bool>> m_parsed;
+    std::vector<std::vector<char>> m_parsed; // per element, whether a reader reached it
     std::vector<const char*> m_placeholders; // per list, the skeleton's placeholder text
     std::string m_skeleton;
+    std::size_t m_largest = 0; // the largest element's size
     simdjson::dom::parser m_skeletonParser;
-    simdjson::dom::parser m_elementParser;
-    simdjson::dom::parser m_deepParser; // checks that an element too deep for m_elementParser is JSON
-    bool m_invalid = false;
+    ElementParsers m_parsers; // the decoding thread's
+    std::atomic<bool> m_invalid = false;
     Document* m_previous;
 };
 

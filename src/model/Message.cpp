@@ -37,16 +37,17 @@ size_t qHash(const Message& message, size_t seed)
 namespace {
 using namespace JsonRead;
 
-constexpr auto attachmentMembers = members<Attachment>(
-    optional<&Attachment::fileId>("fileId"), optional<&Attachment::name>("name"),
-    optional<&Attachment::mime, SharedText>("mime"), optional<&Attachment::size>("size"),
-    optional<&Attachment::kind>("kind"), optional<&Attachment::url>("url"));
+constexpr auto attachmentMembers =
+    members<Attachment>(optional<&Attachment::fileId>("fileId"), optional<&Attachment::name>("name"),
+                        optional<&Attachment::mime, SharedText>("mime"), optional<&Attachment::size>("size"),
+                        optional<&Attachment::kind>("kind"), optional<&Attachment::url>("url"));
 
 constexpr auto messageMembers = members<Message>(
     required<&Message::id>("_id"), required<&Message::conversationId, SharedText>("conversationId"),
     required<&Message::sender>("sender"), optional<&Message::agentId, SharedText>("agentId"),
-    optional<&Message::via>("via"), optional<&Message::mentions>("mentions"), required<&Message::body>("body"),
-    optional<&Message::attachment>("attachment"), optional<&Message::createdAt>("createdAt"));
+    optional<&Message::via>("via"), optional<&Message::mentions>("mentions"),
+    required<&Message::body>("body"), optional<&Message::attachment>("attachment"),
+    optional<&Message::createdAt>("createdAt"));
 } // namespace
 
 Decoded<Attachment> JsonReader<Attachment>::read(const simdjson::dom::element& value)

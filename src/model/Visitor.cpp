@@ -68,9 +68,9 @@ constexpr auto geoMembers = members<VisitorGeo>(
     lenient<&VisitorGeo::countryCode, SharedText>("countryCode"),
     lenient<&VisitorGeo::timezone, SharedText>("timezone"), lenient<&VisitorGeo::org, SharedText>("org"));
 
-constexpr auto pageMembers = members<VisitorPage>(lenient<&VisitorPage::url, SharedText>("url"),
-                                                  lenient<&VisitorPage::title, SharedText>("title"),
-                                                  lenient<&VisitorPage::at>("at"));
+constexpr auto pageMembers =
+    members<VisitorPage>(lenient<&VisitorPage::url, SharedText>("url"),
+                         lenient<&VisitorPage::title, SharedText>("title"), lenient<&VisitorPage::at>("at"));
 
 constexpr auto metaMembers = members<VisitorMeta>(
     lenient<&VisitorMeta::url, SharedText>("url"), lenient<&VisitorMeta::referrer, SharedText>("referrer"),

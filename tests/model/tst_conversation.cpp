@@ -158,8 +158,10 @@ private slots:
             c.visitor.meta = APIJSON::decode<VisitorMeta>(json(meta)).value();
             return c;
         };
-        QTest::newRow("id bad, then good") << "{\"_id\":5," + core + ",\"_id\":\"c1\"}" << "" << minimal();
-        QTest::newRow("id good, then bad") << "{\"_id\":\"c1\"," + core + ",\"_id\":5}" << "_id" << minimal();
+        QTest::newRow("id bad, then good") << "{\"_id\":5," + core + ",\"_id\":\"c1\"}"
+                                           << "" << minimal();
+        QTest::newRow("id good, then bad") << "{\"_id\":\"c1\"," + core + ",\"_id\":5}"
+                                           << "_id" << minimal();
         QTest::newRow("id missing behind a bad product")
             << json("{'productId':5,'status':'open','visitor':{'name':'','email':''}}") << "_id" << minimal();
         QTest::newRow("lenient member good, then bad")
