@@ -1,5 +1,6 @@
 // Every reply envelope decoder on the same bytes. The two list replies are also read once more padded past
-// the size from which lists are read element by element, and both reads must agree.
+// the size from which lists are read element by element, and once more with their root lists spread out
+// with whitespace past the size from which they are read in chunks side by side; all reads must agree.
 
 #include "FuzzCheck.h"
 
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,24 @@ QByteArray padded(QByteArrayView bytes)
     QByteArray text(bytes.data(), bytes.size());
     text.append(QByteArray(qMax(qsizetype(0), 64 * 1024 - text.size()) + 1, ' '));
     return text;
+}
+
+// The root lists' elements moved apart by whitespace, so that each list spans several chunks.
+QByteArray spread(const QByteArray& text, const std::vector<ListSplit::RootList>& lists)
+{
+    constexpr std::size_t listSize = 3 * 1024 * 1024;
+    QByteArray out;
+    std::size_t copied = 0;
+    for (const ListSplit::RootList& list : lists) {
+        const qsizetype gap = qsizetype(listSize / list.elements.size());
+        for (const auto& element : list.elements) {
+            out.append(text.constData() + copied, qsizetype(element.second - copied));
+            out.append(gap, ' ');
+            copied = element.second;
+        }
+    }
+    out.append(text.constData() + copied, text.size() - qsizetype(copied));
+    return out;
 }
 
 template <class T> void sameError(const Decoded<T>& a, const Decoded<T>& b)
@@ -42,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Padded, a document with a root list is read element by element; any other is read as before.
     const QByteArray large = padded(bytes);
-    if (!ListSplit::findRootLists(std::string_view(large.constData(), std::size_t(large.size()))).empty()) {
+    const std::vector<ListSplit::RootList> lists =
+        ListSplit::findRootLists(std::string_view(large.constData(), std::size_t(large.size())));
+    if (!lists.empty()) {
         const Decoded<ConversationsResponse> split = APIJSON::decode<ConversationsResponse>(large);
         sameError(small, split);
         if (small)
@@ -54,6 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (detail)
             FUZZ_CHECK(detail->conversation == detailSplit->conversation &&
                        detail->messages == detailSplit->messages);
+
+        // Spreading costs megabytes a run, so only a quarter of the inputs take it.
+        if (size % 4 == 0) {
+            const QByteArray chunked = spread(large, lists);
+            const Decoded<ConversationsResponse> inChunks = APIJSON::decode<ConversationsResponse>(chunked);
+            sameError(small, inChunks);
+            if (small)
+                FUZZ_CHECK(small->conversations == inChunks->conversations);
+            const Decoded<ConversationDetailResponse> detailInChunks =
+                APIJSON::decode<ConversationDetailResponse>(chunked);
+            sameError(detail, detailInChunks);
+            if (detail)
+                FUZZ_CHECK(detail->messages == detailInChunks->messages);
+        }
     }
 
     (void)APIJSON::decode<LoginResponse>(bytes);

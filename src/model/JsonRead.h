@@ -489,7 +489,13 @@ private:
             [&](const auto&... described) {
                 std::size_t index = 0;
                 bool read = true;
-                ((index++ == field && ((read = readMemberInPlace(record, value, described)), true)) || ...);
+                const auto readIfNamed = [&](const auto& member) {
+                    if (index++ != field)
+                        return false;
+                    read = readMemberInPlace(record, value, member);
+                    return true;
+                };
+                (readIfNamed(described) || ...);
                 return read;
             },
             m_list);
