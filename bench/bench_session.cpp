@@ -47,8 +47,8 @@ void filteredConversations(benchmark::State& state)
     }
     b.session->setQueue(state.range(0) ? InboxQueue::Unassigned : InboxQueue::All);
     for (auto _ : state) {
-        QList<Conversation> listed = b.session->filteredConversations();
-        benchmark::DoNotOptimize(listed.data());
+        const ListedConversations listed = b.session->filteredConversations();
+        benchmark::DoNotOptimize(&listed);
     }
     state.counters["conversations"] = double(b.session->conversations().size());
 }

@@ -13,6 +13,9 @@ Session::Session(QSettings* defaults, TokenStore* tokenStore, QNetworkAccessMana
       m_timings(timings), m_socket(new SocketClient(m_timings.socket, this)),
       m_presence(*m_socket, m_timings, std::move(now)), m_baseURL(std::move(baseURL))
 {
+    // Whoever reads the list through the meta-object can take it as a plain list.
+    [[maybe_unused]] static const bool listConvertible =
+        QMetaType::registerConverter<ListedConversations, QList<Conversation>>();
     connect(&m_presence, &SessionPresence::typingConversationsChanged, this,
             &Session::typingConversationsChanged);
     connect(&m_presence, &SessionPresence::typingPreviewsChanged, this, &Session::typingPreviewsChanged);

@@ -12,6 +12,7 @@
 #include "server/APIClient.h"
 #include "server/Cancellation.h"
 #include "session/InboxQueue.h"
+#include "session/ListedConversations.h"
 #include "session/SessionPresence.h"
 #include "session/SessionTimings.h"
 
@@ -84,7 +85,7 @@ class Session : public QObject {
         QHash<QString, Session::AgentDraft> agentPreviews READ agentPreviews NOTIFY agentPreviewsChanged)
     Q_PROPERTY(QHash<QString, QList<ViewerAgent>> viewers READ viewers NOTIFY viewersChanged)
     Q_PROPERTY(bool isLoadingList READ isLoadingList NOTIFY isLoadingListChanged)
-    Q_PROPERTY(QList<Conversation> filteredConversations READ filteredConversations NOTIFY
+    Q_PROPERTY(ListedConversations filteredConversations READ filteredConversations NOTIFY
                    filteredConversationsChanged)
     Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY agentChanged)
 
@@ -167,7 +168,7 @@ public:
     // --- conversation list ---
     QCoro::Task<> refreshConversations();
     // The conversations the list shows, filtered and ordered; computed on every read.
-    QList<Conversation> filteredConversations() const;
+    ListedConversations filteredConversations() const;
     // The filter and order of filteredConversations over positions in conversations(), for list
     // models that keep their own rows. `nowMsecs` is the system clock's time, against which snooze
     // ends are held.

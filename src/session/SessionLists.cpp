@@ -94,7 +94,7 @@ bool Session::listedBefore(qsizetype a, qsizetype b) const
     return m_listKeys[std::size_t(a)].lastMessageAt > m_listKeys[std::size_t(b)].lastMessageAt;
 }
 
-QList<Conversation> Session::filteredConversations() const
+ListedConversations Session::filteredConversations() const
 {
     // Snooze ends are held against the system clock, not the store's injected one.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -110,11 +110,11 @@ QList<Conversation> Session::filteredConversations() const
     }
     std::ranges::stable_sort(listed, std::ranges::greater(), &Listed::at);
 
-    QList<Conversation> result;
-    result.reserve(qsizetype(listed.size()));
+    QList<qsizetype> positions;
+    positions.reserve(qsizetype(listed.size()));
     for (const Listed& entry : listed)
-        result.append(m_conversations[entry.index]);
-    return result;
+        positions.append(entry.index);
+    return ListedConversations(m_conversations, std::move(positions));
 }
 
 Session::ListKey Session::listKey(const Conversation& c)

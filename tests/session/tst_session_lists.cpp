@@ -16,6 +16,7 @@ private slots:
     void refreshWithoutAgentDoesNothing();
     void filterAndOrder_data();
     void filterAndOrder();
+    void filteredListIsASnapshot();
     void upsertKeepsPositionOrAppends();
     void upsertFindsTheConversationInTheListThatReplacedAnother();
     void selectionSendsOneViewingFramePerChange();
@@ -269,6 +270,28 @@ void TestSessionLists::filterAndOrder()
     session->setShowSnoozed(showSnoozed);
 
     QCOMPARE(idsOf(session->filteredConversations()), listed);
+}
+
+void TestSessionLists::filteredListIsASnapshot()
+{
+    SessionHarness f;
+    auto session = f.signedIn();
+    session->upsert(conversation("older", Open, "prod-a", {}, {}, 20));
+    session->upsert(conversation("newer", Open, "prod-a", {}, {}, 10));
+    const ListedConversations listed = session->filteredConversations();
+
+    Conversation closed = listed.at(1);
+    closed.status = Closed;
+    session->upsert(closed);
+    session->upsert(conversation("newest", Open, "prod-a", {}, {}, 1));
+
+    QCOMPARE(idsOf(listed), (QList<QString>{"newer", "older"}));
+    QCOMPARE(listed.at(1).status, Open);
+    QVERIFY(listed != session->filteredConversations());
+    // Read through the meta-object, the property still gives a list.
+    const QVariant property = session->property("filteredConversations");
+    QVERIFY(property.canConvert<QList<Conversation>>());
+    QCOMPARE(idsOf(property.value<QList<Conversation>>()), (QList<QString>{"newest", "newer"}));
 }
 
 void TestSessionLists::upsertKeepsPositionOrAppends()
