@@ -58,43 +58,32 @@ namespace JsonRead {
 template <class As, class Target> bool readInto(Target& out, const simdjson::dom::element& value);
 }
 
-template <> struct JsonReader<QString> {
+namespace JsonRead {
+// A text member, converted by Convert.
+template <QString (*Convert)(std::string_view utf8)> struct TextReader {
     static Decoded<QString> read(const simdjson::dom::element& value)
     {
         std::string_view utf8;
         if (value.get_string().get(utf8) != simdjson::SUCCESS)
-            return std::unexpected(JsonRead::typeMismatch("text", value));
-        return JsonRead::ownText(utf8);
+            return std::unexpected(typeMismatch("text", value));
+        return Convert(utf8);
     }
     static bool readInto(QString& out, const simdjson::dom::element& value)
     {
         std::string_view utf8;
         if (value.get_string().get(utf8) != simdjson::SUCCESS)
             return false;
-        out = JsonRead::ownText(utf8);
+        out = Convert(utf8);
         return true;
     }
 };
 
-namespace JsonRead {
 struct SharedText;
-}
-template <> struct JsonReader<JsonRead::SharedText> {
-    static Decoded<QString> read(const simdjson::dom::element& value)
-    {
-        std::string_view utf8;
-        if (value.get_string().get(utf8) != simdjson::SUCCESS)
-            return std::unexpected(JsonRead::typeMismatch("text", value));
-        return JsonRead::text(utf8);
-    }
-    static bool readInto(QString& out, const simdjson::dom::element& value)
-    {
-        std::string_view utf8;
-        if (value.get_string().get(utf8) != simdjson::SUCCESS)
-            return false;
-        out = JsonRead::text(utf8);
-        return true;
-    }
+} // namespace JsonRead
+
+template <> struct JsonReader<QString> : JsonRead::TextReader<JsonRead::ownText> {
+};
+template <> struct JsonReader<JsonRead::SharedText> : JsonRead::TextReader<JsonRead::text> {
 };
 
 // Only a whole number that fits in 64 bits: 5 and 5.0 read, 2.5 and 2^63 do not.

@@ -111,6 +111,21 @@ private slots:
         QTest::newRow("not JSON in another member") << head + list() + "],\"total\":01}" << QStringList();
         QTest::newRow("root list missing, not JSON inside another")
             << "{\"other\":[" + list(7, json(",'extra':nul")) + "]}" << QStringList();
+
+        // Long enough to be read in chunks side by side; each chunk drops or refuses as a whole read would.
+        const int last = longCount - 1;
+        QTest::newRow("long list") << head + list(-1, {}, {}, longCount) + "]}" << idsWithout({}, longCount);
+        QTest::newRow("long list, bad elements in the first and the last chunk")
+            << head +
+                   list(0, json(",'status':'pending'"), {}, longCount)
+                       .replace("\"_id\":\"c11999\"", "\"_id\":9") +
+                   "]}"
+            << idsWithout({0, last}, longCount);
+        QTest::newRow("long list, too deep in the last chunk")
+            << head + list(last, ",\"x\":" + nested(1022), {}, longCount) + "]}"
+            << idsWithout({last}, longCount);
+        QTest::newRow("long list, not JSON in the last chunk")
+            << head + list(last, json(",'extra':tru"), {}, longCount) + "]}" << QStringList();
     }
 
     void readsAsASmallReplyWould()
@@ -134,50 +149,6 @@ private slots:
         const VisitorPage& page = decoded->conversations.last().visitor.meta->pages->first();
         QCOMPARE(page.title, "Shop \u00e9 \"quoted\"");
         QCOMPARE(page.at, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 30, 123), Qt::UTC));
-    }
-
-    // A long list is read in chunks side by side; what each chunk drops or refuses is as a whole read has it.
-    void readsLongListsAsAShortOneWould_data()
-    {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QStringList>("ids"); // empty: refused as not JSON
-
-        const QByteArray head = "{\"conversations\":[";
-        const int last = longCount - 1;
-        QTest::newRow("every element")
-            << head + list(-1, {}, {}, longCount) + "]}" << idsWithout({}, longCount);
-        QTest::newRow("bad elements in the first and the last chunk")
-            << head +
-                   list(0, json(",'status':'pending'"), {}, longCount)
-                       .replace("\"_id\":\"c11999\"", "\"_id\":9") +
-                   "]}"
-            << idsWithout({0, last}, longCount);
-        QTest::newRow("too deep in the last chunk")
-            << head + list(last, ",\"x\":" + nested(1022), {}, longCount) + "]}"
-            << idsWithout({last}, longCount);
-        QTest::newRow("not JSON in the last chunk")
-            << head + list(last, json(",'extra':tru"), {}, longCount) + "]}" << QStringList();
-    }
-
-    void readsLongListsAsAShortOneWould()
-    {
-        QFETCH(QByteArray, reply);
-        QFETCH(QStringList, ids);
-        QVERIFY(reply.size() > 3 * 1024 * 1024);
-        const Decoded<ConversationsResponse> decoded = APIJSON::decode<ConversationsResponse>(reply);
-        if (ids.isEmpty()) {
-            QVERIFY(!decoded);
-            QVERIFY2(decoded.error().message.startsWith("Invalid JSON: "),
-                     qPrintable(decoded.error().message));
-            return;
-        }
-        QVERIFY(decoded);
-        QStringList read;
-        for (const Conversation& c : decoded->conversations)
-            read << c.id;
-        QCOMPARE(read, ids);
-        const Conversation& lastRead = decoded->conversations.last();
-        QVERIFY(lastRead == APIJSON::decode<Conversation>(conversation(ids.last().mid(1).toInt())).value());
     }
 
     void namesTheMemberThatFails()
