@@ -131,6 +131,30 @@ template <ModelEnum E> struct JsonReader<E> {
 // Arrays are read through the two list readers below and nowhere else: in a large reply, a list under the
 // root object stands in the parsed skeleton as a placeholder whose elements ListSplit parses one at a time.
 
+namespace JsonRead {
+// Hands each element of the array (or its fault, in a split list) with its index to `read`, in order, until
+// `read` gives false; `reserve` is told the count first.
+template <class Reserve, class Read>
+bool eachElement(const simdjson::dom::array& array, Reserve&& reserve, Read&& read)
+{
+    if (const std::optional<ListSplit::Elements> split = splitElements(array)) {
+        reserve(split->size());
+        for (std::size_t index = 0; index < split->size(); ++index) {
+            if (!read(index, split->at(index)))
+                return false;
+        }
+        return true;
+    }
+    reserve(array.size());
+    std::size_t index = 0;
+    for (simdjson::dom::element element : array) {
+        if (!read(index++, ListSplit::Element(element)))
+            return false;
+    }
+    return true;
+}
+} // namespace JsonRead
+
 // The strict list: an array whose every element must read.
 template <class T> struct JsonReader<QList<T>> {
     static Decoded<QList<T>> read(const simdjson::dom::element& value)
@@ -144,23 +168,12 @@ template <class T> struct JsonReader<QList<T>> {
     static bool readInto(QList<T>& list, const simdjson::dom::element& value)
     {
         simdjson::dom::array array;
-        if (value.get_array().get(array) != simdjson::SUCCESS)
-            return false;
-        if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
-            list.reserve(qsizetype(split->size()));
-            for (std::size_t index = 0; index < split->size(); ++index) {
-                const auto element = split->at(index);
-                if (!element || !JsonRead::readInto<T>(list.emplace_back(), *element))
-                    return false;
-            }
-            return true;
-        }
-        list.reserve(qsizetype(array.size()));
-        for (simdjson::dom::element element : array) {
-            if (!JsonRead::readInto<T>(list.emplace_back(), element))
-                return false;
-        }
-        return true;
+        return value.get_array().get(array) == simdjson::SUCCESS &&
+               JsonRead::eachElement(
+                   array, [&](std::size_t count) { list.reserve(qsizetype(count)); },
+                   [&](std::size_t, const ListSplit::Element& element) {
+                       return element && JsonRead::readInto<T>(list.emplace_back(), *element);
+                   });
     }
 
 private:
@@ -170,28 +183,24 @@ private:
         if (value.get_array().get(array) != simdjson::SUCCESS)
             return std::unexpected(JsonRead::typeMismatch("array", value));
         QList<T> list;
-        if (const std::optional<ListSplit::Elements> split = JsonRead::splitElements(array)) {
-            list.reserve(qsizetype(split->size()));
-            for (std::size_t index = 0; index < split->size(); ++index) {
-                const auto element = split->at(index);
-                if (!element)
-                    return std::unexpected(JsonRead::atIndex(JsonRead::elementFault(element.error()), index));
+        std::optional<DecodeError> error;
+        JsonRead::eachElement(
+            array, [&](std::size_t count) { list.reserve(qsizetype(count)); },
+            [&](std::size_t index, const ListSplit::Element& element) {
+                if (!element) {
+                    error = JsonRead::atIndex(JsonRead::elementFault(element.error()), index);
+                    return false;
+                }
                 Decoded<T> item = JsonReader<T>::read(*element);
-                if (!item)
-                    return std::unexpected(JsonRead::atIndex(std::move(item.error()), index));
+                if (!item) {
+                    error = JsonRead::atIndex(std::move(item.error()), index);
+                    return false;
+                }
                 list.append(std::move(*item));
-            }
-            return list;
-        }
-        list.reserve(qsizetype(array.size()));
-        std::size_t index = 0;
-        for (simdjson::dom::element element : array) {
-            Decoded<T> item = JsonReader<T>::read(element);
-            if (!item)
-                return std::unexpected(JsonRead::atIndex(std::move(item.error()), index));
-            list.append(std::move(*item));
-            ++index;
-        }
+                return true;
+            });
+        if (error)
+            return std::unexpected(std::move(*error));
         return list;
     }
 };
@@ -236,12 +245,13 @@ template <class T> struct JsonReader<Lossy<T>> {
             list.resize(next);
             return true;
         }
-        list.reserve(qsizetype(array.size()));
-        for (simdjson::dom::element element : array) {
-            if (!readSlot(list.emplace_back(), element))
-                list.removeLast();
-        }
-        return true;
+        return JsonRead::eachElement(
+            array, [&](std::size_t count) { list.reserve(qsizetype(count)); },
+            [&](std::size_t, const ListSplit::Element& element) {
+                if (!readSlot(list.emplace_back(), *element))
+                    list.removeLast();
+                return true;
+            });
     }
 
 private:
@@ -435,23 +445,34 @@ public:
         simdjson::dom::object object;
         if (value.get_object().get(object) != simdjson::SUCCESS)
             return false;
+        // A member given twice is left to the exact path, which reads the last.
+        const std::optional<quint64> present =
+            eachMember(object, [&](std::size_t field, const simdjson::dom::element& member, bool repeated) {
+                return !repeated && readField(record, field, member);
+            });
+        return present && (*present & requiredMask()) == requiredMask();
+    }
+
+private:
+    // Hands each member the record reads to `take` (its field, its value and whether the field was met
+    // before), in the order they come, until `take` gives false; then absent, else the fields met.
+    template <class Take>
+    std::optional<quint64> eachMember(const simdjson::dom::object& object, Take&& take) const
+    {
         quint64 present = 0;
         std::size_t next = 0;
         for (const simdjson::dom::key_value_pair member : object) {
             const std::size_t field = fieldOf(member.key, next);
             if (field == count)
                 continue;
-            if (present >> field & 1)
-                return false; // given twice: the exact path reads the last
+            if (!take(field, member.value, bool(present >> field & 1)))
+                return std::nullopt;
             present |= quint64(1) << field;
             next = field + 1;
-            if (!readField(record, field, member.value))
-                return false;
         }
-        return (present & requiredMask()) == requiredMask();
+        return present;
     }
 
-private:
     // The field the key names, count for none; servers mostly send members in field order.
     std::size_t fieldOf(std::string_view key, std::size_t next) const
     {
@@ -498,16 +519,11 @@ private:
 
         // One pass over the members, each key picking its field's slot.
         std::array<simdjson::dom::element, count> values;
-        quint64 present = 0;
-        std::size_t next = 0;
-        for (const simdjson::dom::key_value_pair member : object) {
-            const std::size_t field = fieldOf(member.key, next);
-            if (field == count)
-                continue;
-            values[field] = member.value;
-            present |= quint64(1) << field;
-            next = field + 1;
-        }
+        const quint64 present =
+            *eachMember(object, [&](std::size_t field, const simdjson::dom::element& member, bool) {
+                values[field] = member;
+                return true;
+            });
 
         // Then the fields in field order, up to the first that fails.
         Record record{};
