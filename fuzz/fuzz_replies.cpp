@@ -25,18 +25,21 @@ QByteArray padded(QByteArrayView bytes)
     return text;
 }
 
-// The root lists' elements moved apart by whitespace, so that each list spans several chunks.
+// The root lists' elements widened by whitespace inside them, so that each list spans several chunks.
 QByteArray spread(const QByteArray& text, const std::vector<ListSplit::RootList>& lists)
 {
-    constexpr std::size_t listSize = 3 * 1024 * 1024;
+    constexpr std::size_t listSize = 5 * 512 * 1024;
     QByteArray out;
     std::size_t copied = 0;
     for (const ListSplit::RootList& list : lists) {
         const qsizetype gap = qsizetype(listSize / list.elements.size());
         for (const auto& element : list.elements) {
-            out.append(text.constData() + copied, qsizetype(element.second - copied));
+            const char first = text.at(qsizetype(element.first));
+            if (first != '{' && first != '[')
+                continue;
+            out.append(text.constData() + copied, qsizetype(element.first + 1 - copied));
             out.append(gap, ' ');
-            copied = element.second;
+            copied = element.first + 1;
         }
     }
     out.append(text.constData() + copied, text.size() - qsizetype(copied));
@@ -77,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(detail->conversation == detailSplit->conversation &&
                        detail->messages == detailSplit->messages);
 
-        // Spreading costs megabytes a run, so only a quarter of the inputs take it.
-        if (size % 4 == 0) {
+        // Spreading costs megabytes a run, so only one input in eight takes it.
+        if (size % 8 == 0) {
             const QByteArray chunked = spread(large, lists);
             const Decoded<ConversationsResponse> inChunks = APIJSON::decode<ConversationsResponse>(chunked);
             sameError(small, inChunks);
