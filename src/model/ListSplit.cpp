@@ -4,12 +4,12 @@
 #include "model/TextInterner.h"
 
 #include <QByteArrayView>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -395,18 +395,50 @@ Element Elements::at(std::size_t index) const
 
 namespace {
 
-// Threads that read chunks of long lists; they live as long as the client, so a decode leaves nothing
-// behind, not even a thread's bookkeeping.
-QThreadPool& chunkReaders()
-{
-    static QThreadPool* const pool = [] {
-        auto* readers = new QThreadPool;
-        readers->setMaxThreadCount(int(maxChunks - 1));
-        readers->setExpiryTimeout(-1);
-        return readers;
-    }();
-    return *pool;
-}
+// Threads that read chunks of long lists. They start with the first such list and live as long as the
+// client, so a decode leaves nothing behind, not even a thread's bookkeeping.
+class ChunkReaders {
+public:
+    static ChunkReaders& instance()
+    {
+        static ChunkReaders* const readers = new ChunkReaders(maxChunks - 1);
+        return *readers;
+    }
+
+    void start(std::function<void()> task)
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_queued.notify_one();
+    }
+
+private:
+    explicit ChunkReaders(std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            std::thread([this] { run(); }).detach();
+    }
+
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_queued.wait(lock, [this] { return !m_tasks.empty(); });
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<std::function<void()>> m_tasks;
+};
 
 // The chunks of one read. Each is run by whoever claims it first: a reader thread, or the decoding thread
 // once it is done with its own, so a busy pool never holds a decode up. The decoding thread waits until
@@ -491,7 +523,7 @@ bool Elements::readEach(const Read& read) const
 
     const auto shared = std::make_shared<Chunks>(chunks, readChunk);
     for (std::size_t chunk = 1; chunk < chunks; ++chunk)
-        chunkReaders().start([shared, chunk] { shared->runIfUnclaimed(chunk); });
+        ChunkReaders::instance().start([shared, chunk] { shared->runIfUnclaimed(chunk); });
     for (std::size_t chunk = 0; chunk < chunks; ++chunk)
         shared->runIfUnclaimed(chunk);
     shared->waitUntilDone();
