@@ -35,11 +35,16 @@ QImage decode(const QByteArray& bytes, qint64 maxPixelBytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Phones store a photo as the sensor saw it and say how to turn it; the reader turns it after the
+    // scaled read, so the kept box is turned for the stored form.
+    reader.setAutoTransform(true);
+    const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize box = sideways ? keptSize.transposed() : keptSize;
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return {};
-    const bool shrink = size.width() > keptSize.width() || size.height() > keptSize.height();
-    const QSize shown = shrink ? size.scaled(keptSize, Qt::KeepAspectRatio).expandedTo({1, 1}) : size;
+    const bool shrink = size.width() > box.width() || size.height() > box.height();
+    const QSize shown = shrink ? size.scaled(box, Qt::KeepAspectRatio).expandedTo({1, 1}) : size;
     if (decodedPixels(reader, size, shown) > maxPixelBytes / 4) // four bytes a pixel
         return {};
     if (shrink)

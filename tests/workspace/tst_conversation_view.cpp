@@ -61,6 +61,19 @@ QByteArray phonePhoto()
     return encoded(gradient({5712, 4284}), "JPEG");
 }
 
+// The same photo taken upright: stored as the sensor saw it, with an orientation tag saying to turn it
+// a quarter clockwise.
+QByteArray uprightPhonePhoto()
+{
+    const QByteArray jpeg = phonePhoto();
+    // An EXIF segment holding one entry: orientation (0x0112), a short, 6.
+    const QByteArray exif =
+        QByteArray("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    QByteArray segment("\xff\xe1");
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 // A few KB that decode to a 144 MB image: one bit per pixel, all zero.
 QByteArray pngBomb()
 {
@@ -118,8 +131,8 @@ ConversationDetailView* openLoaded(ConversationFixture& f, const QString& id, QS
 
 void moveMouse(QWidget* widget, const QPoint& at)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -160,6 +173,7 @@ private slots:
     void thumbnailLoadsWithoutToken();
     void hostileImagesStayInProgress_data();
     void hostileImagesStayInProgress();
+    void phonePhotoShows_data();
     void phonePhotoShows();
     void cacheEvictsLeastRecentlyUsed();
     void attachmentClicks();
@@ -605,7 +619,8 @@ void TestConversationView::hostileImagesStayInProgress_data()
     QTest::newRow("not an image") << QByteArray("<html>nope</html>") << qint64(20 << 20) << qint64(64 << 20);
     QTest::newRow("decompression bomb") << pngBomb() << qint64(20 << 20) << qint64(64 << 20);
     // Decoded at an eighth of each side, a phone photo still takes 1.5 MB.
-    QTest::newRow("phone photo past a small decode limit") << phonePhoto() << qint64(20 << 20) << qint64(1 << 20);
+    QTest::newRow("phone photo past a small decode limit")
+        << phonePhoto() << qint64(20 << 20) << qint64(1 << 20);
 }
 
 void TestConversationView::hostileImagesStayInProgress()
@@ -627,22 +642,37 @@ void TestConversationView::hostileImagesStayInProgress()
     QCOMPARE(thumbnailSize(url), QSize(120, 90));
 }
 
+void TestConversationView::phonePhotoShows_data()
+{
+    QTest::addColumn<QByteArray>("photo");
+    QTest::addColumn<QSize>("kept");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("landscape") << phonePhoto() << QSize(440, 330) << QSize(220, 165) << "phone-photo.png";
+    QTest::newRow("upright, turned by its tag")
+        << uprightPhonePhoto() << QSize(270, 360) << QSize(135, 180) << "phone-photo-upright.png";
+}
+
 void TestConversationView::phonePhotoShows()
 {
+    QFETCH(QByteArray, photo);
+    QFETCH(QSize, kept);
+    QFETCH(QSize, thumbnail);
+    QFETCH(QString, screenshot);
+    AttachmentImageCache::shared().clear();
     ConversationFixture f;
-    const QByteArray photo = phonePhoto();
     QVERIFY(photo.size() < 1024 * 1024);
     f.server.script("GET", "/files/phone/*", imageReply(photo));
     f.server.addConversation({{"_id", "conv-photo"},
                               {"productId", DevServer::fixtureProductA},
                               {"visitor", QJsonObject{{"name", "Pia"}, {"email", "pia@example.com"}}},
                               {"status", "open"}});
-    f.server.addMessage({{"conversationId", "conv-photo"},
-                         {"sender", "visitor"},
-                         {"body", ""},
-                         {"attachment", QJsonObject{{"name", "IMG_0001.JPG"},
-                                                    {"kind", "image"},
-                                                    {"url", "/files/phone/IMG_0001.JPG"}}}});
+    f.server.addMessage(
+        {{"conversationId", "conv-photo"},
+         {"sender", "visitor"},
+         {"body", ""},
+         {"attachment",
+          QJsonObject{{"name", "IMG_0001.JPG"}, {"kind", "image"}, {"url", "/files/phone/IMG_0001.JPG"}}}});
     QVERIFY(f.signIn());
     ConversationDetailView* view = f.open("conv-photo");
     QSignalSpy loaded(view, &ConversationDetailView::loaded);
@@ -651,9 +681,9 @@ void TestConversationView::phonePhotoShows()
     AttachmentImageCache& cache = AttachmentImageCache::shared();
     QTRY_COMPARE_WITH_TIMEOUT(cache.state(url), AttachmentImageCache::State::Loaded, 20000);
     // Decoded at the size kept, not at 5712 by 4284.
-    QCOMPARE(cache.image(url).size(), QSize(440, 330));
-    QCOMPARE(thumbnailSize(url), QSize(220, 165));
-    view->window()->grab().save(screenshotPath("phone-photo.png"));
+    QCOMPARE(cache.image(url).size(), kept);
+    QCOMPARE(thumbnailSize(url), thumbnail);
+    view->window()->grab().save(screenshotPath(screenshot));
 }
 
 void TestConversationView::cacheEvictsLeastRecentlyUsed()
@@ -665,7 +695,8 @@ void TestConversationView::cacheEvictsLeastRecentlyUsed()
     cache.setNetwork(&f.network);
     cache.setCapacity(100 * 100 * 4 * 2 + 1000); // two thumbnails
     const auto url = [&](const char* name) {
-        return f.server.baseUrl().resolved(QUrl(QStringLiteral("/files/lru/%1.png").arg(QLatin1String(name))));
+        return f.server.baseUrl().resolved(
+            QUrl(QStringLiteral("/files/lru/%1.png").arg(QLatin1String(name))));
     };
     const auto load = [&](const char* name) {
         QSignalSpy done(&cache, &AttachmentImageCache::finished);
@@ -790,7 +821,8 @@ void TestConversationView::textSelectsAndCopies()
     QCOMPARE(first->text(QAccessible::Name),
              QStringLiteral("Message from %1, %2: %3")
                  .arg(view->messageModel()->conversation()->visitor.name,
-                      QLocale().toString(message.createdAt->toLocalTime().time(), QLocale::ShortFormat), body));
+                      QLocale().toString(message.createdAt->toLocalTime().time(), QLocale::ShortFormat),
+                      body));
     QCOMPARE(accessible->indexOfChild(first), 0);
     QCOMPARE(accessible->childAt(first->rect().center().x(), first->rect().center().y()), first);
 }
@@ -806,7 +838,7 @@ void TestConversationView::replacedViewWritesNothing()
     QSignalSpy loaded(next, &ConversationDetailView::loaded);
     QVERIFY(loaded.wait(10000));
     QTRY_COMPARE(f.listed("conv-open")->agentUnread, 0); // the session still stored it
-    QVERIFY(f.answered()); // the first view's replies too
+    QVERIFY(f.answered());                               // the first view's replies too
     int cannedRequests = 0;
     for (const RecordedRequest& r : f.server.requests())
         cannedRequests += r.path.startsWith(QLatin1String("/v1/agent/canned")) ? 1 : 0;
@@ -838,14 +870,16 @@ void TestConversationView::textsAreLaidOutOncePerWidth()
             moveMouse(list->viewport(), {60 + i * 20, y});
     }
     const QModelIndex last = list->model()->index(1, 0);
-    QVERIFY(list->delegate()->cursorAt(last, list->visualRect(last), {60, list->viewport()->height() - 40}, true));
+    QVERIFY(list->delegate()->cursorAt(last, list->visualRect(last), {60, list->viewport()->height() - 40},
+                                       true));
     QCOMPARE(WrappedText::layoutsBuilt(), built);
 
     // A message that arrives and wraps is laid out once, not measured apart from what is drawn.
     const QString wrapping = QStringLiteral("a reply long enough to wrap onto a second line ").repeated(4);
-    f.session->append(Message{.id = "m-new", .conversationId = "conv-text", .sender = MessageSender::Visitor,
-                              .body = wrapping},
-                      "conv-text");
+    f.session->append(
+        Message{
+            .id = "m-new", .conversationId = "conv-text", .sender = MessageSender::Visitor, .body = wrapping},
+        "conv-text");
     QTRY_VERIFY(!list->isScrollAnimating());
     list->viewport()->repaint();
     moveMouse(list->viewport(), {60, list->viewport()->height() - 30});
@@ -918,7 +952,8 @@ void TestConversationView::rowsAndBubblesPaintInsideThemselves()
 {
     ConversationFixture f;
     const QString pile = QStringLiteral("a") + QString(1000, QChar(0x0301));
-    addConversation(f, "conv-plain", {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("a")});
+    addConversation(f, "conv-plain",
+                    {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("a")});
     addConversation(f, "conv-pile", {QStringLiteral("First"), QStringLiteral("Second"), pile});
     QVERIFY(f.signIn());
     // The rows above the last one and the gap above its bubble (the same sender: 3 points).
@@ -929,7 +964,8 @@ void TestConversationView::rowsAndBubblesPaintInsideThemselves()
         MessageListView* list = view->messageList();
         if (typing) {
             f.session->markPreview(id, *typing);
-            if (!QTest::qWaitFor([&] { return list->model()->rowCount() == 4 && !list->isScrollAnimating(); }))
+            if (!QTest::qWaitFor(
+                    [&] { return list->model()->rowCount() == 4 && !list->isScrollAnimating(); }))
                 return QImage();
         }
         const QRect rect = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
