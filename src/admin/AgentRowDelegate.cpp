@@ -74,7 +74,7 @@ void AgentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     RowStyle::drawWrapped(
         painter,
         QRect(content.left(), top + layout.nameHeight + lineSpacing, layout.textWidth, layout.emailHeight),
-        layout.email, RowStyle::secondary(option.palette), agent.email);
+        layout.email, RowStyle::secondary(RowStyle::palette(option)), agent.email);
 
     if (agent.role != AgentRole::Admin)
         return;
@@ -90,7 +90,7 @@ void AgentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF stroke = QRectF(capsule).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->drawRoundedRect(stroke, stroke.height() / 2, stroke.height() / 2);
     painter->setFont(layout.capsule);
-    painter->setPen(RowStyle::secondary(option.palette));
+    painter->setPen(RowStyle::secondary(RowStyle::palette(option)));
     painter->drawText(capsule, Qt::AlignCenter, Layout::label());
     painter->restore();
 }

@@ -120,12 +120,12 @@ void CannedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(first, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
     const int tagLeft = content.left() + shortcutMetrics.horizontalAdvance(label) + tagSpacing;
     ProductTag::paint(painter, QRect(tagLeft, first.top(), tag.width(), first.height()), product,
-                      option.palette, option.font);
+                      RowStyle::palette(option), option.font);
 
     const QFont body = bodyFont(option.font);
     const BodyLines lines(canned.body, body, qMax(content.width(), 1));
     painter->setFont(body);
-    painter->setPen(RowStyle::secondary(option.palette));
+    painter->setPen(RowStyle::secondary(RowStyle::palette(option)));
     const int lineHeight = QFontMetrics(body).lineSpacing();
     int top = first.bottom() + 1 + lineSpacing;
     for (const QString& line : lines.lines) {

@@ -69,7 +69,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                        secondLineHeight(fonts));
     painter->save();
     painter->setFont(fonts.slug);
-    painter->setPen(RowStyle::secondary(option.palette));
+    painter->setPen(RowStyle::secondary(RowStyle::palette(option)));
     const QFontMetrics slugMetrics(fonts.slug);
     const QString slug = slugMetrics.elidedText(product.slug, Qt::ElideRight, second.width());
     painter->drawText(second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, slug);
@@ -77,7 +77,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int keyLeft = second.left() + slugMetrics.horizontalAdvance(slug) + keySpacing;
         const QRect keyRect(keyLeft, second.top(), qMax(second.right() - keyLeft, 0), second.height());
         painter->setFont(fonts.key);
-        painter->setPen(RowStyle::tertiary(option.palette));
+        painter->setPen(RowStyle::tertiary(RowStyle::palette(option)));
         painter->drawText(
             keyRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             QFontMetrics(fonts.key).elidedText(*product.publicKey, Qt::ElideRight, keyRect.width()));

@@ -11,7 +11,25 @@ namespace {
 
 constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
+QColor selectionFill(const QPalette& palette)
+{
+    QColor fill = palette.color(QPalette::Highlight);
+    fill.setAlphaF(0.25f);
+    return fill;
+}
+
 } // namespace
+
+QPalette RowStyle::palette(const QStyleOptionViewItem& option)
+{
+    QPalette palette = option.palette;
+    if (option.state & QStyle::State_Selected) {
+        const QColor shown = Theme::over(selectionFill(palette), palette.color(QPalette::Base));
+        palette.setColor(QPalette::Window, shown);
+        palette.setColor(QPalette::Base, shown);
+    }
+    return palette;
+}
 
 QColor RowStyle::secondary(const QPalette& palette)
 {
@@ -26,9 +44,7 @@ QColor RowStyle::tertiary(const QPalette& palette)
 void RowStyle::paintBackground(QPainter* painter, const QStyleOptionViewItem& option, bool clickable)
 {
     if (option.state & QStyle::State_Selected) {
-        QColor fill = option.palette.color(QPalette::Highlight);
-        fill.setAlphaF(0.25f);
-        painter->fillRect(option.rect, fill);
+        painter->fillRect(option.rect, selectionFill(option.palette));
         return;
     }
     if (clickable && (option.state & QStyle::State_MouseOver)) {

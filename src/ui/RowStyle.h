@@ -2,9 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QPainter;
-class QPalette;
 class QRect;
 class QString;
 class QStyleOptionViewItem;
@@ -12,6 +12,10 @@ class QStyleOptionViewItem;
 // What the admin list rows share: the secondary and tertiary text colours, the
 // hover fill of a clickable row, and wrapped plain text measured and drawn the same way.
 namespace RowStyle {
+
+// The palette a row's texts are measured against: on a selected row its tinted fill is the background,
+// so the lighter texts keep their contrast there too.
+QPalette palette(const QStyleOptionViewItem& option);
 
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);

@@ -1,4 +1,5 @@
 #include "support/Look.h"
+#include "ui/RowStyle.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -6,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 class TestTheme : public QObject {
@@ -148,6 +150,15 @@ void TestTheme::coloursReachTheirContrast()
         selected.setColor(role, p.color(QPalette::Highlight));
     selected.setColor(QPalette::Text, p.color(QPalette::HighlightedText));
     QVERIFY(worst(Theme::secondaryText(selected), {p.color(QPalette::Highlight)}) >= Theme::textContrast);
+    // On a selected list row, filled with a tint of the selection, they still read.
+    QStyleOptionViewItem row;
+    row.palette = p;
+    row.state = QStyle::State_Selected;
+    const QPalette onRow = RowStyle::palette(row);
+    const QColor fill = onRow.color(QPalette::Base);
+    QVERIFY(fill != p.color(QPalette::Base));
+    QVERIFY(worst(RowStyle::secondary(onRow), {fill}) >= Theme::textContrast);
+    QVERIFY(worst(RowStyle::tertiary(onRow), {fill}) >= Theme::textContrast);
 }
 
 void TestTheme::passingColoursAreKept()
