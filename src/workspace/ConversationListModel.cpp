@@ -39,7 +39,7 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return c.visitor.name;
     case IdRole:
-        return c.id;
+        return m_ids.at(index.row()); // also while a reset is announced, before the rows change
     case SnoozedRole:
         return c.snoozedUntil ? QVariant(*c.snoozedUntil) : QVariant();
     case RowRole: {

@@ -9,6 +9,7 @@
 #include "workspace/ConversationListModel.h"
 #include "workspace/ConversationListProxy.h"
 #include "workspace/ConversationRowDelegate.h"
+#include "workspace/ListPlace.h"
 #include "workspace/SearchField.h"
 #include "workspace/SearchProgressIndicator.h"
 #include "workspace/SearchResultDelegate.h"
@@ -171,6 +172,7 @@ QWidget* ConversationListView::makeConversationList()
     m_list = makeListView(this);
     m_list->setAccessibleName(QStringLiteral("Conversations"));
     m_list->setModel(m_proxy);
+    new ListPlace(m_list, ConversationListModel::IdRole);
     m_list->setItemDelegate(m_rowDelegate);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -17,6 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -414,6 +415,46 @@ private slots:
         QVERIFY(column.view->searchResults()->rowCount() > 0);
         QVERIFY(!column.view->searchProgress()->isVisible());
         QVERIFY(!column.view->noResults()->isVisible());
+    }
+
+    // A refresh replaces every row; the agent's place in a long list stays, also when a newer
+    // conversation comes in above it.
+    void refreshKeepsThePlace()
+    {
+        ListHarness h;
+        QVERIFY(h.signIn());
+        const QJsonObject model = h.server.conversation(convOpen).value();
+        const auto add = [&](int i, const char* at) {
+            QJsonObject c = model;
+            c.insert(QStringLiteral("_id"), QStringLiteral("conv-%1").arg(i));
+            c.insert(QStringLiteral("lastMessageAt"),
+                     QString::fromLatin1(at).arg(i % 60, 2, 10, QChar(u'0')));
+            c.remove(QStringLiteral("assigneeId"));
+            h.server.addConversation(c);
+        };
+        for (int i = 0; i < 60; ++i)
+            add(i, "2029-06-01T10:%1:00.000Z");
+        Column column(h.session.get());
+        QTest::mouseClick(column.view->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(column.view->conversations()->rowCount() > 60, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.session->isLoadingList(), 10000);
+
+        QListView* list = column.view->conversationList();
+        const auto topId = [list] {
+            return list->indexAt(QPoint(0, 0)).data(ConversationListModel::IdRole).toString();
+        };
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2 + 7);
+        const QString top = topId();
+        const int offset = list->visualRect(list->indexAt(QPoint(0, 0))).top();
+        QVERIFY(top.startsWith(QStringLiteral("conv-")));
+
+        add(60, "2030-01-01T00:00:00.000Z"); // newest: it comes in at the top of the list
+        QSignalSpy reset(column.view->conversations(), &QAbstractItemModel::modelReset);
+        QTest::mouseClick(column.view->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(reset.size() > 0, 10000);
+        QCOMPARE(listedIds(*column.view->conversations()).first(), QStringLiteral("conv-60"));
+        QCOMPARE(topId(), top);
+        QCOMPARE(list->visualRect(list->indexAt(QPoint(0, 0))).top(), offset);
     }
 
     // The queue and the snooze switch reload; status and product only filter; the button and

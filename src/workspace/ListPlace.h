@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QListView;
+
+// Keeps a list view's place across a reset of its model, as a refresh of every row is: the row at the
+// top, found again by its id, comes back to where it was. When that row is gone, the view stays at the
+// top.
+class ListPlace : public QObject {
+    Q_OBJECT
+public:
+    // Connect before anything that scrolls the view on a reset (such as showing the selection), so
+    // that it scrolls from the place kept.
+    ListPlace(QListView* view, int idRole);
+
+private:
+    void remember();
+    void restore();
+
+    QListView* const m_view;
+    const int m_idRole;
+    QString m_topId;
+    int m_topOffset = 0; // where the top row's upper edge was, at or above the viewport's
+};
