@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -43,12 +44,15 @@ void addServerRow(QFormLayout* form, const QUrl& baseURL)
     form->addRow(label, value);
 }
 
+const QString linkSheet = QStringLiteral("QPushButton { text-align: left; padding: 4px 2px; }");
+
 QPushButton* linkButton(const QString& text)
 {
     auto* button = new QPushButton(text + QStringLiteral("  ›"));
+    button->setObjectName(QStringLiteral("adminLink"));
     button->setFlat(true);
     button->setAccessibleName(text);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 2px; }"));
+    button->setStyleSheet(linkSheet);
     return button;
 }
 
@@ -69,6 +73,19 @@ SettingsView::SettingsView(Session* session, QWidget* parent)
 
     connect(session, &Session::agentChanged, this, &SettingsView::refresh);
     refresh();
+}
+
+void SettingsView::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // A style sheet keeps the colours of the palette it was applied with, and a palette switch does not
+    // reach a styled button: the links are styled again for the new one (the desktop turning dark).
+    if (event->type() == QEvent::PaletteChange) {
+        for (QPushButton* link : findChildren<QPushButton*>(QStringLiteral("adminLink"))) {
+            link->setStyleSheet(QString());
+            link->setStyleSheet(linkSheet);
+        }
+    }
 }
 
 QString SettingsView::mutedLine(qsizetype count)

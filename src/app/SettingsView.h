@@ -28,6 +28,9 @@ public:
     void pushAdminScreen(AdminScreen which, const QString& title);
     void popToRoot();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* makeRootPage();
     QWidget* makeHeader(const QString& title, QWidget* leading, QWidget* trailing);

@@ -7,6 +7,7 @@
 #include "app/TellwickApp.h"
 #include "server/Detached.h"
 #include "support/ScreenChecks.h"
+#include "ui/Theme.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -31,6 +32,7 @@ private slots:
     void choosingTheCurrentModeStillSends();
     void signOutClosesAndShowsAnEmptySignIn();
     void adminLinksPushFreshScreens();
+    void adminLinksFollowAPaletteSwitch();
     void screenshots();
 };
 
@@ -155,7 +157,8 @@ void TestSettingsView::accountRows()
     QVERIFY(showsLabel(&view, QStringLiteral("agent")));
     // The server row sits in the account section, once.
     QCOMPARE(visibleLabels(&view, QStringLiteral("127.0.0.1")).size(), 1);
-    QVERIFY(section(&view, QStringLiteral("Account"))->isAncestorOf(visibleLabels(&view, u"Server"_qs).first()));
+    QVERIFY(
+        section(&view, QStringLiteral("Account"))->isAncestorOf(visibleLabels(&view, u"Server"_qs).first()));
     QVERIFY(showsLabel(&view, QStringLiteral("1 muted conversation")));
     // An unknown mode reads as absent: "Everything".
     QCOMPARE(view.findChild<QComboBox*>()->currentText(), QStringLiteral("Everything"));
@@ -248,6 +251,28 @@ void TestSettingsView::adminLinksPushFreshScreens()
     f.server.addAgent(admin);
     detached(session->loadIdentity());
     QTRY_VERIFY(!section(&view, QStringLiteral("Admin"))->isVisible());
+}
+
+// The desktop switches between light and dark while the sheet is open.
+void TestSettingsView::adminLinksFollowAPaletteSwitch()
+{
+    AppFixture f;
+    auto session = f.signedIn();
+    SettingsView view(session.get(), nullptr);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Theme::tinted(darkPalette()));
+    QCoreApplication::processEvents();
+    const QImage picture = button(&view, QStringLiteral("Products"))->grab().toImage();
+    QApplication::setPalette(before);
+    QVERIFY(drawnDark(picture));
+    int lightest = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            lightest = qMax(lightest, qGray(picture.pixel(x, y)));
+    }
+    QVERIFY2(lightest > 160, qPrintable(QString::number(lightest))); // its text in the dark scheme's colour
 }
 
 void TestSettingsView::screenshots()
