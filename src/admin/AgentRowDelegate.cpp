@@ -62,6 +62,7 @@ void AgentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const
 {
     const Agent& agent = m_model->at(index.row());
+    const QPalette palette = RowStyle::palette(option);
     const Layout layout(agent, option);
     RowStyle::paintBackground(painter, option, true);
 
@@ -74,7 +75,7 @@ void AgentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     RowStyle::drawWrapped(
         painter,
         QRect(content.left(), top + layout.nameHeight + lineSpacing, layout.textWidth, layout.emailHeight),
-        layout.email, RowStyle::secondary(RowStyle::palette(option)), agent.email);
+        layout.email, RowStyle::secondary(palette), agent.email);
 
     if (agent.role != AgentRole::Admin)
         return;
@@ -90,7 +91,7 @@ void AgentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF stroke = QRectF(capsule).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->drawRoundedRect(stroke, stroke.height() / 2, stroke.height() / 2);
     painter->setFont(layout.capsule);
-    painter->setPen(RowStyle::secondary(RowStyle::palette(option)));
+    painter->setPen(RowStyle::secondary(palette));
     painter->drawText(capsule, Qt::AlignCenter, Layout::label());
     painter->restore();
 }

@@ -102,6 +102,7 @@ void CannedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const
 {
     const CannedResponse& canned = m_model->at(index.row());
+    const QPalette palette = RowStyle::palette(option);
     const QString product = productLabel(canned);
     RowStyle::paintBackground(painter, option, false);
     const QRect content =
@@ -119,13 +120,13 @@ void CannedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect first(content.left(), content.top(), content.width(), firstHeight);
     painter->drawText(first, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
     const int tagLeft = content.left() + shortcutMetrics.horizontalAdvance(label) + tagSpacing;
-    ProductTag::paint(painter, QRect(tagLeft, first.top(), tag.width(), first.height()), product,
-                      RowStyle::palette(option), option.font);
+    ProductTag::paint(painter, QRect(tagLeft, first.top(), tag.width(), first.height()), product, palette,
+                      option.font);
 
     const QFont body = bodyFont(option.font);
     const BodyLines lines(canned.body, body, qMax(content.width(), 1));
     painter->setFont(body);
-    painter->setPen(RowStyle::secondary(RowStyle::palette(option)));
+    painter->setPen(RowStyle::secondary(palette));
     const int lineHeight = QFontMetrics(body).lineSpacing();
     int top = first.bottom() + 1 + lineSpacing;
     for (const QString& line : lines.lines) {

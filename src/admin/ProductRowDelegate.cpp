@@ -56,6 +56,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                const QModelIndex& index) const
 {
     const Product& product = m_model->at(index.row());
+    const QPalette palette = RowStyle::palette(option);
     const Fonts fonts(option.font);
     RowStyle::paintBackground(painter, option, true);
 
@@ -69,7 +70,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                        secondLineHeight(fonts));
     painter->save();
     painter->setFont(fonts.slug);
-    painter->setPen(RowStyle::secondary(RowStyle::palette(option)));
+    painter->setPen(RowStyle::secondary(palette));
     const QFontMetrics slugMetrics(fonts.slug);
     const QString slug = slugMetrics.elidedText(product.slug, Qt::ElideRight, second.width());
     painter->drawText(second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, slug);
@@ -77,7 +78,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int keyLeft = second.left() + slugMetrics.horizontalAdvance(slug) + keySpacing;
         const QRect keyRect(keyLeft, second.top(), qMax(second.right() - keyLeft, 0), second.height());
         painter->setFont(fonts.key);
-        painter->setPen(RowStyle::tertiary(RowStyle::palette(option)));
+        painter->setPen(RowStyle::tertiary(palette));
         painter->drawText(
             keyRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             QFontMetrics(fonts.key).elidedText(*product.publicKey, Qt::ElideRight, keyRect.width()));

@@ -146,14 +146,14 @@ Decoded<bool> JsonReader<bool>::read(const simdjson::dom::element& value)
 
 Decoded<QDateTime> JsonReader<QDateTime>::read(const simdjson::dom::element& value)
 {
+    QDateTime time;
+    if (readInto(time, value))
+        return time;
     std::string_view utf8;
     if (value.get_string().get(utf8) != simdjson::SUCCESS)
         return std::unexpected(JsonRead::typeMismatch("text", value));
-    const std::optional<qint64> msecs = parseTimestampMs(utf8);
-    if (!msecs)
-        return std::unexpected(
-            JsonRead::dataCorrupted(QStringLiteral("Unrecognized date: ") + JsonRead::text(utf8)));
-    return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+    return std::unexpected(
+        JsonRead::dataCorrupted(QStringLiteral("Unrecognized date: ") + JsonRead::text(utf8)));
 }
 
 bool JsonReader<QDateTime>::readInto(QDateTime& out, const simdjson::dom::element& value)

@@ -63,10 +63,10 @@ namespace JsonRead {
 template <QString (*Convert)(std::string_view utf8)> struct TextReader {
     static Decoded<QString> read(const simdjson::dom::element& value)
     {
-        std::string_view utf8;
-        if (value.get_string().get(utf8) != simdjson::SUCCESS)
-            return std::unexpected(typeMismatch("text", value));
-        return Convert(utf8);
+        QString text;
+        if (readInto(text, value))
+            return text;
+        return std::unexpected(typeMismatch("text", value));
     }
     static bool readInto(QString& out, const simdjson::dom::element& value)
     {
@@ -107,11 +107,12 @@ template <> struct JsonReader<QDateTime> {
 template <ModelEnum E> struct JsonReader<E> {
     static Decoded<E> read(const simdjson::dom::element& value)
     {
+        E parsed{};
+        if (readInto(parsed, value))
+            return parsed;
         std::string_view utf8;
         if (value.get_string().get(utf8) != simdjson::SUCCESS)
             return std::unexpected(JsonRead::typeMismatch("text", value));
-        if (auto parsed = fromRawValueUtf8<E>(utf8))
-            return *parsed;
         return std::unexpected(
             JsonRead::dataCorrupted(QStringLiteral("Unknown %1 value \"%2\"")
                                         .arg(JsonRead::text(EnumNames<E>::type), JsonRead::text(utf8))));

@@ -172,7 +172,8 @@ QWidget* ConversationListView::makeConversationList()
     m_list = makeListView(this);
     m_list->setAccessibleName(QStringLiteral("Conversations"));
     m_list->setModel(m_proxy);
-    new ListPlace(m_list, ConversationListModel::IdRole);
+    new ListPlace(m_list, ConversationListModel::IdRole,
+                  [this](const QString& id) { return m_proxy->indexOf(id); });
     m_list->setItemDelegate(m_rowDelegate);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -4,7 +4,8 @@
 #include <QListView>
 #include <QScrollBar>
 
-ListPlace::ListPlace(QListView* view, int idRole) : QObject(view), m_view(view), m_idRole(idRole)
+ListPlace::ListPlace(QListView* view, int idRole, Find find)
+    : QObject(view), m_view(view), m_idRole(idRole), m_find(std::move(find))
 {
     QAbstractItemModel* model = view->model();
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ListPlace::remember);
@@ -27,11 +28,10 @@ void ListPlace::restore()
 {
     if (m_topId.isEmpty())
         return;
-    QAbstractItemModel* model = m_view->model();
-    const QModelIndexList found = model->match(model->index(0, 0), m_idRole, m_topId, 1, Qt::MatchExactly);
-    if (found.isEmpty())
+    const QModelIndex found = m_find(m_topId);
+    if (!found.isValid())
         return;
-    m_view->scrollTo(found.first(), QAbstractItemView::PositionAtTop);
+    m_view->scrollTo(found, QAbstractItemView::PositionAtTop);
     QScrollBar* bar = m_view->verticalScrollBar();
-    bar->setValue(bar->value() + m_view->visualRect(found.first()).top() - m_topOffset);
+    bar->setValue(bar->value() + m_view->visualRect(found).top() - m_topOffset);
 }

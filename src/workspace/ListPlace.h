@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QListView;
 
@@ -13,7 +16,9 @@ class ListPlace : public QObject {
 public:
     // Connect before anything that scrolls the view on a reset (such as showing the selection), so
     // that it scrolls from the place kept.
-    ListPlace(QListView* view, int idRole);
+    // `find` gives the row of an id in the view's model, invalid when there is none.
+    using Find = std::function<QModelIndex(const QString& id)>;
+    ListPlace(QListView* view, int idRole, Find find);
 
 private:
     void remember();
@@ -21,6 +26,7 @@ private:
 
     QListView* const m_view;
     const int m_idRole;
+    const Find m_find;
     QString m_topId;
     int m_topOffset = 0; // where the top row's upper edge was, at or above the viewport's
 };
